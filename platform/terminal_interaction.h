@@ -1,0 +1,31 @@
+#pragma once
+// The port on a terminal: questions are asked on the terminal when there is
+// one; `--yes` answers them in scripts; with neither the safe answer is taken
+// and said, so a script never hangs on input that cannot come.
+
+#include <cstdio>
+#include <string>
+
+#include "platform/user_interaction.h"
+
+namespace qs::platform {
+
+class TerminalInteraction final : public UserInteraction {
+ public:
+  // `input` is read for answers only when it is a terminal.
+  TerminalInteraction(bool assume_yes, std::FILE* input = stdin, std::FILE* output = stderr);
+
+  MessageResult ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
+                            MessageButtons buttons) override;
+  void Beep() override;
+
+ private:
+  MessageResult Ask(MessageButtons buttons);
+
+  bool assume_yes_;
+  std::FILE* input_;
+  std::FILE* output_;
+  bool interactive_;
+};
+
+}  // namespace qs::platform
