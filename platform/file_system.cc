@@ -63,6 +63,8 @@ std::vector<DirEntry> ListDirectory(const std::string& folder) {
     DirEntry entry;
     entry.name = name;
     entry.is_directory = S_ISDIR(st.st_mode);
+    struct stat link {};
+    entry.is_link = ::lstat((base + name).c_str(), &link) == 0 && S_ISLNK(link.st_mode);
     entry.hidden = name[0] == '.';
     entry.read_only = (st.st_mode & S_IWUSR) == 0;
     entries.push_back(std::move(entry));

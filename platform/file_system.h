@@ -11,7 +11,8 @@ namespace qs::platform {
 
 struct DirEntry {
   std::string name;
-  bool is_directory = false;
+  bool is_directory = false;  // links to folders count as folders
+  bool is_link = false;
   bool hidden = false;     // the name begins with "."
   bool read_only = false;  // the owner may not write it
 };
