@@ -18,6 +18,8 @@ class TerminalInteraction final : public UserInteraction {
   MessageResult ShowMessage(const std::string& text, const std::string& caption, MessageIcon icon,
                             MessageButtons buttons) override;
   void Beep() override;
+  // True when questions are put to a person at a terminal.
+  bool CanAsk() const { return interactive_ && !assume_yes_; }
 
  private:
   MessageResult Ask(MessageButtons buttons);

@@ -1,0 +1,121 @@
+#include "components/backup/archive_listing.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "components/backup/archive_format.h"
+#include "components/backup/block_codec.h"
+#include "platform/file_system.h"
+#include "platform/stream.h"
+
+namespace qs::backup {
+
+namespace {
+
+class Walker {
+ public:
+  Walker(const std::string& path, const ArchiveListener& listener)
+      : listener_(listener), volume_name_(path) {}
+
+  void Run() {
+    Open(1);
+    ListedHeader header;
+    std::int32_t title_length = platform::ReadInt32(*in_);
+    if (title_length < 0 || title_length > kMaxNameLength) Fail("the header is damaged");
+    header.title.resize(static_cast<std::size_t>(title_length));
+    platform::ReadExact(*in_, header.title.data(), header.title.size());
+    header.total_size = platform::ReadInt32(*in_);
+    header.file_count = platform::ReadInt32(*in_);
+    if (listener_.on_header) listener_.on_header(header);
+
+    ListedEntry entry;
+    bool in_entry = false;
+    for (;;) {
+      std::int32_t name_length = platform::ReadInt32(*in_);
+      if (name_length == 0) break;
+      if (name_length < 0) continue;
+      if (name_length > kMaxNameLength) Fail("an entry name is " + std::to_string(name_length) + " bytes long");
+      std::string name(static_cast<std::size_t>(name_length), '\0');
+      platform::ReadExact(*in_, name.data(), name.size());
+      if (name.compare(0, 9, kNextDiskPrefix) == 0) {
+        int number = std::atoi(name.substr(9, 3).c_str());
+        if (number != volume_ + 1) Fail("the volume record \"" + name + "\" breaks the volume order");
+        Open(number);
+        std::int64_t more = ReadBlockGroup();
+        if (in_entry) {
+          entry.size += more;
+          entry.last_volume = number;
+        }
+        continue;
+      }
+      if (in_entry && listener_.on_entry) listener_.on_entry(entry);
+      entry = ListedEntry{name, platform::ReadInt32(*in_), 0, volume_, volume_};
+      entry.size = ReadBlockGroup();
+      in_entry = true;
+    }
+    if (in_entry && listener_.on_entry) listener_.on_entry(entry);
+  }
+
+ private:
+  [[noreturn]] void Fail(const std::string& what) {
+    throw Error("Cannot read archive " + volume_name_ + ": " + what);
+  }
+
+  void Open(int number) {
+    if (number > 1) volume_name_ = VolumeName(volume_name_, number);
+    if (!platform::FileExists(volume_name_)) {
+      throw Error("Volume " + std::to_string(number) + " of the archive is missing: " + volume_name_);
+    }
+    if (listener_.on_volume) listener_.on_volume(number, volume_name_);
+    file_ = std::make_unique<platform::FileStream>(volume_name_, platform::FileStream::Mode::kRead);
+    in_ = file_.get();
+    volume_ = number;
+  }
+
+  std::int64_t ReadBlockGroup() {
+    char marker[4];
+    platform::ReadExact(*in_, marker, sizeof marker);
+    if (std::memcmp(marker, kBlockGroupMarker, sizeof marker) != 0) {
+      Fail(ErrorMessage(kErrorInvalidArchive) + " (bad block-group marker at offset " +
+           std::to_string(in_->Position() - 4) + ")");
+    }
+    std::int64_t size = 0;
+    for (;;) {
+      std::int32_t length = platform::ReadInt32(*in_);
+      if (length == 0) return size;
+      std::int64_t payload = std::abs(static_cast<std::int64_t>(length));
+      if (payload > static_cast<std::int64_t>(kBlockSize)) {
+        Fail("a block of " + std::to_string(payload) + " bytes is larger than 16384");
+      }
+      platform::ReadExact(*in_, payload_, static_cast<std::size_t>(payload));
+      if (length < 0) {
+        size += payload;
+        continue;
+      }
+      DecodedBlock block = DecodeBlock(payload_, static_cast<std::size_t>(payload), out_);
+      if (!block.ok) {
+        Fail(ErrorMessage(kErrorCompression) + " in the block at offset " +
+             std::to_string(in_->Position() - payload - 4));
+      }
+      size += static_cast<std::int64_t>(block.size);
+    }
+  }
+
+  const ArchiveListener& listener_;
+  std::string volume_name_;
+  std::unique_ptr<platform::FileStream> file_;
+  platform::Stream* in_ = nullptr;
+  int volume_ = 1;
+  unsigned char payload_[kBlockSize];
+  unsigned char out_[kBlockSize];
+};
+
+}  // namespace
+
+void ListArchive(const std::string& path, const ArchiveListener& listener) {
+  auto walker = std::make_unique<Walker>(path, listener);
+  walker->Run();
+}
+
+}  // namespace qs::backup

@@ -1,0 +1,113 @@
+// The quillstone binary as users and scripts run it: exit codes, messages,
+// volumes, and no hang when nobody can answer.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "platform/file_system.h"
+#include "tests/backup/archive_builder.h"
+#include "tests/support/temp_dir.h"
+
+namespace qs::cli {
+namespace {
+
+using testing::ReadFile;
+using testing::WriteFile;
+
+struct CommandRun {
+  int exit_code;
+  std::string output;  // standard output and error together
+};
+
+CommandRun Quillstone(const std::string& arguments) {
+  std::string command = std::string(QUILLSTONE_BINARY) + " " + arguments + " </dev/null 2>&1";
+  CommandRun run{-1, ""};
+  FILE* pipe = ::popen(command.c_str(), "r");
+  std::array<char, 4096> buffer{};
+  while (std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), got);
+  int status = ::pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+std::string Quote(const std::string& text) { return "'" + text + "'"; }
+
+TEST(Cli, PacksListsAndUnpacksAVolumeSet) {
+  testing::TempDir dir;
+  std::string noise;
+  std::uint32_t x = 5;
+  while (noise.size() < 70000) noise += static_cast<char>((x = x * 1103515245 + 12345) >> 24);
+  WriteFile(dir / "src/sub/noise.bin", noise);
+  WriteFile(dir / "src/readme.txt", "hello");
+
+  CommandRun pack = Quillstone("pack --yes --quiet --max-size 40000 --title Nightly " + Quote(dir / "set.qsa") + " " +
+                        Quote(dir / "src/*.* /s"));
+  ASSERT_EQ(pack.exit_code, 0) << pack.output;
+  EXPECT_TRUE(platform::FileExists(dir / "set.002"));
+
+  CommandRun list = Quillstone("list " + Quote(dir / "set.qsa"));
+  ASSERT_EQ(list.exit_code, 0) << list.output;
+  EXPECT_NE(list.output.find("Title: Nightly"), std::string::npos);
+  EXPECT_NE(list.output.find("70000  " + dir / "src/sub/noise.bin"), std::string::npos) << list.output;
+  EXPECT_NE(list.output.find("--- volume 2"), std::string::npos);
+  EXPECT_NE(list.output.find("2 files, 70005 bytes"), std::string::npos);
+
+  CommandRun unpack = Quillstone("--yes unpack --quiet " + Quote(dir / "set.qsa") + " " + Quote(dir / "out"));
+  ASSERT_EQ(unpack.exit_code, 0) << unpack.output;
+  EXPECT_EQ(ReadFile(dir / "out/noise.bin"), noise);
+  EXPECT_EQ(ReadFile(dir / "out/readme.txt"), "hello");
+
+  CommandRun full = Quillstone("--yes unpack --full-path " + Quote(dir / "set.qsa") + " " + Quote(dir / "full"));
+  ASSERT_EQ(full.exit_code, 0) << full.output;
+  EXPECT_EQ(ReadFile(dir / "full" + dir.path() + "src/sub/noise.bin"), noise);
+
+  // Without --yes and without a terminal the safe answer is taken and said.
+  CommandRun cautious = Quillstone("unpack " + Quote(dir / "set.qsa") + " " + Quote(dir / "out2"));
+  EXPECT_EQ(cautious.exit_code, 1);
+  EXPECT_NE(cautious.output.find("pass --yes"), std::string::npos) << cautious.output;
+
+  std::remove((dir / "set.002").c_str());
+  CommandRun missing = Quillstone("--yes unpack " + Quote(dir / "set.qsa") + " " + Quote(dir / "out3"));
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.output.find("volume 2 of the archive is missing"), std::string::npos) << missing.output;
+}
+
+TEST(Cli, ExitCodesTellUsageFromFailure) {
+  testing::TempDir dir;
+  struct Case {
+    std::string arguments;
+    int exit_code;
+    std::string says;
+  } cases[] = {
+      {"", 2, "subcommand is required"},
+      {"pack", 2, "ARCHIVE is required"},
+      {"pack --level fast a.qsa x", 2, "fast"},
+      {"pack --max-size 3000000000 a.qsa x", 2, "--max-size"},
+      {"unpack --original-paths a.qsa folder", 2, "not both"},
+      {"unpack " + Quote(dir / "none.qsa"), 1, "No archive at"},
+      {"list " + Quote(dir / "none.qsa"), 1, "missing"},
+      {"--version", 0, "0.1.0"},
+  };
+  for (const auto& c : cases) {
+    CommandRun run = Quillstone(c.arguments);
+    EXPECT_EQ(run.exit_code, c.exit_code) << c.arguments << "\n" << run.output;
+    EXPECT_NE(run.output.find(c.says), std::string::npos) << c.arguments << "\n" << run.output;
+  }
+}
+
+TEST(Cli, RefusesAnEntryThatLeadsOutsideTheFolder) {
+  testing::TempDir dir;
+  WriteFile(dir / "evil.qsa", testing::ArchiveBuilder().Entry("c:\\..\\..\\x", "evil").End().bytes());
+  CommandRun run = Quillstone("unpack --full-path " + Quote(dir / "evil.qsa") + " " + Quote(dir / "out/in"));
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.output.find("Refused to unpack the entry \"c:\\..\\..\\x\""), std::string::npos) << run.output;
+  EXPECT_FALSE(platform::FileExists(dir / "x"));
+  EXPECT_FALSE(platform::FileExists(dir / "out/x"));
+}
+
+}  // namespace
+}  // namespace qs::cli
