@@ -141,18 +141,18 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 std::string FileNamePart(const std::string& path) {
-  auto cut = path.find_last_of("/\\:");
+  auto cut = path.find_last_of('/');
   return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
 std::string FolderPart(const std::string& path) {
-  auto cut = path.find_last_of("/\\:");
+  auto cut = path.find_last_of('/');
   return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
 }
 
 std::string ChangeFileExt(const std::string& path, const std::string& extension) {
   auto dot = path.find_last_of('.');
-  auto separator = path.find_last_of("/\\:");
+  auto separator = path.find_last_of('/');
   if (dot == std::string::npos || (separator != std::string::npos && dot < separator)) {
     return path + extension;
   }

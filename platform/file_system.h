@@ -35,9 +35,9 @@ std::int64_t FileSize(const std::string& path);  // -1 when unavailable
 // "/" + ... form of `path`, resolved against the current folder, with "." and
 // ".." steps removed; links are not followed.
 std::string AbsolutePath(const std::string& path);
-// The text after the last "/", "\" or ":" of a path.
+// The text after the last "/" of a path.
 std::string FileNamePart(const std::string& path);
-// The text up to and including the last "/", "\" or ":" of a path.
+// The text up to and including the last "/" of a path.
 std::string FolderPart(const std::string& path);
 // Replaces the text after the last "." of the file name part by `extension`
 // (which starts with "."), or appends it when the name has no ".".

@@ -18,8 +18,9 @@ std::string ErrorMessage(std::int32_t code) {
 }
 
 std::string VolumeDigits(int number) {
-  std::string digits = "00" + std::to_string(number);
-  return digits.substr(digits.size() - 3);
+  std::string digits = std::to_string(number % 1000);
+  digits.insert(0, 3 - digits.size(), '0');
+  return digits;
 }
 
 std::string VolumeName(const std::string& archive_name, int number) {

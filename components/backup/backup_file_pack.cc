@@ -125,6 +125,10 @@ bool TBackupFile::Packer::Run(const std::vector<std::string>& list) {
     if (!file_id_path.empty()) {
       selection.insert(selection.begin(), file_id_path);
       o_.total_size_ += static_cast<std::int64_t>(file_ids.size());
+      if (o_.total_size_ > kMaxFieldValue) {
+        throw Error("Cannot pack the selection: with its file-ID list it reaches 2 GiB; an archive holds "
+                    "totals below 2 GiB");
+      }
     }
   }
 
@@ -270,6 +274,11 @@ void TBackupFile::Packer::WriteBlock(std::size_t size) {
 }
 
 void TBackupFile::Packer::StartNextVolume() {
+  if (disk_number_ == kMaxVolumes) {
+    // Three digits name no further volume.
+    Fail(kErrorCannotWriteArchive);
+    return;
+  }
   ++disk_number_;
   std::string record = kNextDiskPrefix + VolumeDigits(disk_number_);
   platform::WriteInt32(*out_, kNextDiskNameLength);
@@ -277,11 +286,6 @@ void TBackupFile::Packer::StartNextVolume() {
   if (file_) file_->Close();
   file_.reset();
   out_ = nullptr;
-  if (disk_number_ > kMaxVolumes) {
-    // Three digits name no further volume.
-    Fail(kErrorCannotWriteArchive);
-    return;
-  }
   if (!o_.AskForDisk(disk_number_)) return;
   volume_name_ = VolumeName(volume_name_, disk_number_);
   if (stream_mode_) {

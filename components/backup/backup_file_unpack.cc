@@ -15,16 +15,24 @@ namespace qs::backup {
 
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || c == '\\'; }
+// Names written here are absolute paths of this system, where "\" and ":"
+// are plain characters; names written on Windows use them as separators.
+const char* SeparatorsOf(const std::string& stored) { return !stored.empty() && stored[0] == '/' ? "/" : "/\\:"; }
 
-// The steps of a stored name, split at "/" and "\" (archives written on
-// Windows use the latter). A "." or ".." step could lead out of the target
+// The text after the stored name's last separator.
+std::string StoredFilePart(const std::string& stored) {
+  auto cut = stored.find_last_of(SeparatorsOf(stored));
+  return cut == std::string::npos ? stored : stored.substr(cut + 1);
+}
+
+// The steps of a stored name. A "." or ".." step could lead out of the target
 // folder, so an entry holding one is refused whole.
 std::vector<std::string> PathSteps(const std::string& stored, const std::string& path) {
+  std::string separators = SeparatorsOf(stored);
   std::vector<std::string> steps;
   std::string step;
   for (std::size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || IsSeparator(path[i])) {
+    if (i == path.size() || separators.find(path[i]) != std::string::npos) {
       if (step == "." || step == "..") {
         throw CorruptArchiveError("Refused to unpack the entry \"" + stored +
                                   "\": its path leads outside the target folder");
@@ -151,7 +159,7 @@ std::string TBackupFile::Unpacker::TargetPath(const std::string& name) const {
     std::string relative = RelativeStoredPath(name);
     if (!relative.empty()) return folder_ + relative;
   }
-  std::string file_part = platform::FileNamePart(name);
+  std::string file_part = StoredFilePart(name);
   PathSteps(name, file_part);
   if (file_part.empty()) {
     throw CorruptArchiveError("Refused to unpack the entry \"" + name + "\": it names no file");

@@ -52,6 +52,18 @@ TEST_F(UnpackTest, WindowsNamesLandByFileNameOrByTheirPathBelowTheFolder) {
   EXPECT_EQ(ReadFile(out / "srv/data/b.txt"), "linux");
 }
 
+TEST_F(UnpackTest, ColonsAndBackslashesInNamesWrittenHereArePlainCharacters) {
+  WriteFile(dir / "src/report:2024.txt", "colon");
+  WriteFile(dir / "src/a\\b.txt", "backslash");
+  Pack({dir / "src/*"});
+  ASSERT_TRUE(engine.RestoreFiles(dir / "out.qsa", out.path()));
+  EXPECT_EQ(ReadFile(out / "report:2024.txt"), "colon");
+  EXPECT_EQ(ReadFile(out / "a\\b.txt"), "backslash");
+  engine.RestoreFullPath = true;
+  ASSERT_TRUE(engine.RestoreFiles(dir / "out.qsa", out.path()));
+  EXPECT_EQ(ReadFile(out.path() + dir.path().substr(1) + "src/report:2024.txt"), "colon");
+}
+
 TEST_F(UnpackTest, HostileNamesAreRefusedAndNothingLandsOutside) {
   testing::TempDir outside;
   struct Case {

@@ -45,9 +45,8 @@ TEST(MatchesMask, FollowsWindowsWildcards) {
 }
 
 TEST(Paths, SplitAndChangeExtensions) {
-  EXPECT_EQ(FileNamePart("c:\\temp\\save\\a.xml"), "a.xml");
   EXPECT_EQ(FileNamePart("/tmp/a.xml"), "a.xml");
-  EXPECT_EQ(FileNamePart("c:a.xml"), "a.xml");
+  EXPECT_EQ(FileNamePart("/tmp/report:2024.txt"), "report:2024.txt");
   EXPECT_EQ(FolderPart("/tmp/x/a.xml"), "/tmp/x/");
   EXPECT_EQ(ChangeFileExt("/x/data.bak", ".002"), "/x/data.002");
   EXPECT_EQ(ChangeFileExt("/x/a.b.c", ".002"), "/x/a.b.002");
