@@ -4,4 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh ci
+# The PostgreSQL tests run against a throwaway server; they never skip here.
+pg_env=$(scripts/pg-test-server.sh start)
+eval "$pg_env"
+trap 'scripts/pg-test-server.sh stop "$QUILLSTONE_TEST_PG_DIR"' EXIT
 ctest --preset ci -j2
