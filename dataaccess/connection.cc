@@ -7,15 +7,6 @@
 #include "platform/error.h"
 
 namespace qs::data {
-namespace {
-
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
-}
-
-}  // namespace
 
 Connection::Connection(std::string connection_string) : connection_string_(std::move(connection_string)) {}
 
@@ -44,7 +35,7 @@ std::vector<std::string> Connection::GetTableNames() { return backend().TableNam
 
 std::optional<std::string> Connection::FindTable(const std::string& name) {
   for (const std::string& table : GetTableNames()) {
-    if (SameNameNoCase(table, name)) return table;
+    if (SameSqlName(table, name)) return table;
   }
   return std::nullopt;
 }
@@ -58,6 +49,11 @@ void Connection::Savepoint(const std::string& name) { Run("SAVEPOINT " + QuoteId
 void Connection::ReleaseSavepoint(const std::string& name) { Run("RELEASE SAVEPOINT " + QuoteIdentifier(name)); }
 void Connection::RollbackToSavepoint(const std::string& name) {
   Run("ROLLBACK TO SAVEPOINT " + QuoteIdentifier(name));
+}
+
+bool SameSqlName(const std::string& a, const std::string& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 std::string QuoteIdentifier(const std::string& name) {

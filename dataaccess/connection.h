@@ -54,6 +54,9 @@ class Connection {
   std::unique_ptr<Backend> backend_;
 };
 
+// Table and column names match without regard to (ASCII) case.
+bool SameSqlName(const std::string& a, const std::string& b);
+
 // `name` as an SQL identifier in double quotes, inner quotes doubled; a name
 // holding a NUL byte is refused.
 std::string QuoteIdentifier(const std::string& name);

@@ -11,11 +11,6 @@
 namespace qs::data {
 namespace {
 
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
 const Variant& NoValue() {
   static const Variant kNull;
   return kNull;
@@ -151,7 +146,7 @@ Field& DataSet::Fields(std::size_t index) {
 Field& DataSet::FieldByName(const std::string& name) {
   RequireActive();
   for (Field& field : fields_) {
-    if (SameNameNoCase(field.FieldName(), name)) return field;
+    if (SameSqlName(field.FieldName(), name)) return field;
   }
   throw Error("Field \"" + name + "\" not found");
 }
@@ -220,15 +215,17 @@ std::string DataSet::SourceName() const {
   return "the result of \"" + command_text_ + "\"";
 }
 
-void DataSet::SaveToFile(const std::string& path) {
+std::int64_t DataSet::SaveToFile(const std::string& path) {
   RequireBrowsing();
   if (position_ != 1 || eof_) Restart();
   RowsetXmlWriter writer(path, source_->Columns(), SourceName());
-  while (!eof_) {
+  std::int64_t rows = 0;
+  for (; !eof_; ++rows) {
     writer.WriteRow(row_);
     FetchNext();
   }
   writer.Finish();
+  return rows;
 }
 
 }  // namespace qs::data

@@ -18,6 +18,10 @@
 // bound parameters into the quoted table, each value converted to its
 // column's type first; Cancel drops it. A dataset loaded from a file takes no
 // new rows: its table names come from the file, not from the connection.
+//
+// On PostgreSQL an open dataset is a server cursor that outlives transactions;
+// close datasets before a commit, or the server copies the rest of their
+// results at the commit.
 
 #include <cstdint>
 #include <functional>
@@ -91,7 +95,8 @@ class DataSet {
 
   // Replaces `path` by every row of the open result, from the first, in the
   // rowset XML format; afterwards the cursor stands past the last row.
-  void SaveToFile(const std::string& path);
+  // Returns the number of rows written.
+  std::int64_t SaveToFile(const std::string& path);
   // Reopens the dataset on a file written by SaveToFile (or by another
   // writer of the format); columns in saved order.
   void LoadFromFile(const std::string& path);

@@ -1,6 +1,6 @@
 #include "dataaccess/query.h"
 
-#include <algorithm>
+
 
 #include "dataaccess/backend.h"
 #include "dataaccess/connection.h"
@@ -8,14 +8,6 @@
 #include "platform/error.h"
 
 namespace qs::data {
-namespace {
-
-bool SameNameNoCase(const std::string& a, const std::string& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
-
-}  // namespace
 
 Parameter& ParameterList::operator[](std::size_t index) {
   if (index >= items_.size()) throw Error("Parameter index " + std::to_string(index) + " is out of range");
@@ -24,7 +16,7 @@ Parameter& ParameterList::operator[](std::size_t index) {
 
 Parameter* ParameterList::Find(const std::string& name) {
   for (Parameter& item : items_) {
-    if (SameNameNoCase(item.name, name)) return &item;
+    if (SameSqlName(item.name, name)) return &item;
   }
   return nullptr;
 }
