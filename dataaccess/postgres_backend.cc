@@ -40,6 +40,17 @@ std::string TrimEnd(std::string text) {
 
 void IgnoreNotice(void*, const char*) {}
 
+// The password inside a libpq URI (postgresql://user:password@host/db).
+std::string PasswordInUri(const std::string& uri) {
+  PQconninfoOption* options = PQconninfoParse(uri.c_str(), nullptr);
+  std::string password;
+  for (PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr; ++option) {
+    if (std::string(option->keyword) == "password" && option->val != nullptr) password = option->val;
+  }
+  PQconninfoFree(options);
+  return password;
+}
+
 // The query is wrapped in a cursor and a count, where a final ";" would end
 // the statement early.
 std::string WithoutFinalSemicolons(std::string sql) {
@@ -252,6 +263,7 @@ class PostgresBackend final : public Backend {
       names.push_back(name.c_str());
       values.push_back(value.c_str());
       if (name == "password") password = value;
+      if (name == "dbname" && password.empty()) password = PasswordInUri(value);
     }
     for (const char* fixed : {"client_encoding", "fallback_application_name"}) names.push_back(fixed);
     values.push_back("UTF8");

@@ -100,14 +100,24 @@ TEST(PostgresTest, WrongPasswordGivesTheServersMessageWithoutThePassword) {
   std::unique_ptr<PostgresDatabase> db;
   QS_OPEN_POSTGRES(db);
   const std::string wrong = "Wr0ngPassw0rd-7f3a";
-  data::Connection connection(good.substr(0, good.find("Password=")) + "Password=" + wrong);
-  try {
-    connection.GetTableNames();
-    FAIL() << "no error";
-  } catch (const Error& error) {
-    std::string message = error.what();
-    EXPECT_NE(message.find("password authentication failed"), std::string::npos) << message;
-    EXPECT_EQ(message.find(wrong), std::string::npos) << message;
+  auto pair = [&good](const std::string& key) {
+    std::size_t start = good.find(key + "=") + key.size() + 1;
+    return good.substr(start, good.find(';', start) - start);
+  };
+  const std::vector<std::string> connection_strings = {
+      good.substr(0, good.find("Password=")) + "Password=" + wrong,
+      "postgresql://qs_test:" + wrong + "@127.0.0.1:" + pair("Port") + "/qs_test",
+  };
+  for (const std::string& connection_string : connection_strings) {
+    data::Connection connection(connection_string);
+    try {
+      connection.GetTableNames();
+      ADD_FAILURE() << "no error";
+    } catch (const Error& error) {
+      std::string message = error.what();
+      EXPECT_NE(message.find("password authentication failed"), std::string::npos) << message;
+      EXPECT_EQ(message.find(wrong), std::string::npos) << message;
+    }
   }
 }
 
