@@ -1,0 +1,98 @@
+#pragma once
+// TQuillstone: backs a database up into one package file (a description and
+// an archive of the statements' result sets), optionally cut into volumes,
+// and restores it again.
+//
+// Contract: one job at a time per component, on the calling thread; the
+// connection and the user-interaction port are referenced, not owned, and
+// must outlive the component. Jobs return false for failures they reported
+// themselves and throw qs::Error for the others.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "components/Quillstone/volume_format.h"
+#include "components/backup/backup_file.h"
+#include "platform/string_list.h"
+#include "platform/user_interaction.h"
+
+namespace qs::data {
+class Connection;
+}
+
+namespace qs::quillstone {
+
+class TQuillstone;
+using TRatioChangedEvent = std::function<void(TQuillstone& sender, int ratio)>;
+using platform::StringList;
+
+inline constexpr const char* kMessageCaption = "系统信息";
+
+class TQuillstone {
+ public:
+  explicit TQuillstone(platform::UserInteraction& ui);
+  ~TQuillstone();
+  TQuillstone(const TQuillstone&) = delete;
+  TQuillstone& operator=(const TQuillstone&) = delete;
+
+  // List properties: assigning copies the lines; a null list changes nothing.
+  const StringList& Info() const { return info_; }
+  void SetInfo(const StringList* lines);
+  const StringList& SQLStrings() const { return sql_strings_; }
+  void SetSQLStrings(const StringList* lines);
+  const StringList& DelSQLStrings() const { return del_sql_strings_; }
+  void SetDelSQLStrings(const StringList* lines);
+
+  bool AutoDel = true;
+  std::int32_t PackSize = static_cast<std::int32_t>(kDefaultPackSize);
+  std::string BackUpFileName = "Save.dat";
+  data::Connection* ADOConnection = nullptr;
+  bool IsDevide = true;
+  TRatioChangedEvent Procession;
+
+  // Backs up every statement of SQLStrings into DestPath (a folder).
+  bool Backup(const std::string& dest_path);
+
+  const std::string& WorkFolder() const { return work_folder_; }
+  const std::string& SpoolFolder() const { return spool_folder_; }
+  const std::string& DestFolder() const { return dest_folder_; }
+  const std::string& VolumeFolder() const { return volume_folder_; }
+  bool FloppyMode() const { return floppy_mode_; }
+  const StringList& TableMap() const { return table_map_; }
+  int LastRatio() const { return last_ratio_; }
+  backup::TBackupFile& Archiver() { return archiver_; }
+  const std::vector<VolumeHeader>& VolumeTable() const { return volume_table_; }
+  // The package files Backup left: the package, or its volumes.
+  const StringList& WrittenFiles() const { return written_files_; }
+
+ private:
+  // True when a setting is missing; the message has been shown.
+  bool CheckSettings();
+  void ShowInfo(const std::string& text);
+  void ReportRatio(int ratio);
+  void ExportStatements();
+  bool WritePackage(const std::string& package_path);
+  // Refuses, before anything is written, settings no volume set can have.
+  void CheckVolumeSettings() const;
+  bool WriteVolumes();
+  bool CopyVolumesToFloppies();
+
+  platform::UserInteraction& ui_;
+  StringList info_;
+  StringList sql_strings_;
+  StringList del_sql_strings_;
+  StringList table_map_;
+  std::string work_folder_;
+  std::string spool_folder_;
+  std::string dest_folder_;
+  std::string volume_folder_;
+  bool floppy_mode_ = false;
+  int last_ratio_ = 0;
+  StringList written_files_;
+  std::vector<VolumeHeader> volume_table_;
+  backup::TBackupFile archiver_;
+};
+
+}  // namespace qs::quillstone
