@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "cli/database_option.h"
 #include "cli/demo_database.h"
 #include "dataaccess/connection.h"
 #include "dataaccess/dataset.h"
@@ -28,15 +29,6 @@ struct DemoArgs {
   int rows = 5;
   std::string path;
 };
-
-// --db takes a connection string, a libpq URI, or the path of a SQLite file.
-std::string ConnectionStringFor(const std::string& db) {
-  bool is_connection_string = db.find('=') != std::string::npos || db.rfind("postgresql://", 0) == 0 ||
-                              db.rfind("postgres://", 0) == 0;
-  if (is_connection_string) return db;
-  char quote = db.find('"') == std::string::npos ? '"' : '\'';
-  return std::string("Provider=SQLite;Data Source=") + quote + db + quote;
-}
 
 int RunExport(const ExportArgs& args, const GlobalOptions& options) {
   data::Connection connection(ConnectionStringFor(args.db));

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "cli/archive_commands.h"
+#include "cli/backup_commands.h"
 #include "cli/data_commands.h"
 #include "cli/options.h"
 #include "platform/error.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   int exit_code = qs::cli::kExitOk;
   qs::cli::AddArchiveCommands(app, options, exit_code);
   qs::cli::AddDataCommands(app, options, exit_code);
+  qs::cli::AddBackupCommands(app, options, exit_code);
 
   try {
     app.parse(argc, argv);

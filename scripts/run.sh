@@ -1,13 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the main job on the embedded default.
+# Installs what is missing, builds, and runs the main job on the embedded
+# default: the demo SQLite database (created when missing) is backed up into a
+# package beside it, and the package's archive is listed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 scripts/build.sh release
 bin=build/release/cli/quillstone
-demo=demo
-mkdir -p "$demo/data"
-printf 'ID;Name;Content\r\n001;Alice;first record\r\n002;Bob;second record\r\n' > "$demo/data/test.csv"
-printf 'A small folder packed by the main job.\n' > "$demo/data/readme.txt"
-"$bin" --yes pack --title "Quillstone demo" "$demo/demo.qsa" "$demo/data/*.* /s"
-"$bin" list "$demo/demo.qsa"
+mkdir -p demo
+[[ -f demo/test.db ]] || "$bin" demo-db demo/test.db
+"$bin" --yes backup --db demo/test.db --dest demo --name demo-backup.dat

@@ -99,6 +99,26 @@ TEST(Cli, ExitCodesTellUsageFromFailure) {
   }
 }
 
+TEST(Cli, BacksTheDemoDatabaseUpIntoAPackageOrVolumes) {
+  testing::TempDir dir;
+  ASSERT_EQ(Quillstone("demo-db " + Quote(dir / "demo.db")).exit_code, 0);
+  CommandRun whole = Quillstone("backup --quiet --db " + Quote(dir / "demo.db") + " --dest " + Quote(dir / "out") +
+                                " --name demo.dat");
+  ASSERT_EQ(whole.exit_code, 0) << whole.output;
+  EXPECT_EQ(whole.output, dir / "out/demo.dat\n");
+  std::string package = ReadFile(dir / "out/demo.dat");
+  EXPECT_EQ(package.substr(0, 23), std::string("\xAA\x55\x00SWAT\x0C\x00\x00\x00* \xCB\xF9\xD3\xD0\xCA\xFD\xBE\xDD\r\n", 23));
+
+  CommandRun split = Quillstone("backup --quiet --db " + Quote(dir / "demo.db") + " --dest " + Quote(dir / "vol") +
+                                " --name demo.dat --pack-size 1000");
+  ASSERT_EQ(split.exit_code, 0) << split.output;
+  EXPECT_NE(split.output.find(dir / "vol/demo2.dat"), std::string::npos) << split.output;
+
+  CommandRun missing = Quillstone("backup --db " + Quote(dir / "none.db") + " --dest " + Quote(dir / "x"));
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.output.find("does not exist"), std::string::npos) << missing.output;
+}
+
 TEST(Cli, RefusesAnEntryThatLeadsOutsideTheFolder) {
   testing::TempDir dir;
   WriteFile(dir / "evil.qsa", testing::ArchiveBuilder().Entry("c:\\..\\..\\x", "evil").End().bytes());
