@@ -119,6 +119,28 @@ TEST(Cli, BacksTheDemoDatabaseUpIntoAPackageOrVolumes) {
   EXPECT_NE(missing.output.find("does not exist"), std::string::npos) << missing.output;
 }
 
+TEST(Cli, ExportsAndImportsRowsetFiles) {
+  testing::TempDir dir;
+  std::string db = Quote(dir / "demo.db");
+  ASSERT_EQ(Quillstone("demo-db --rows 3 " + db).exit_code, 0);
+  CommandRun again = Quillstone("demo-db " + db);
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.output.find("already exists"), std::string::npos) << again.output;
+
+  CommandRun saved = Quillstone("export --db " + db + " --sql 'select * from Test' " + Quote(dir / "t.xml"));
+  ASSERT_EQ(saved.exit_code, 0) << saved.output;
+  EXPECT_NE(ReadFile(dir / "t.xml").find("xmlns:rs='urn:schemas-microsoft-com:rowset'"), std::string::npos);
+  CommandRun loaded = Quillstone("import --db " + db + " --table test " + Quote(dir / "t.xml"));
+  ASSERT_EQ(loaded.exit_code, 0) << loaded.output;
+  EXPECT_NE(loaded.output.find("Imported 3 of 3 records"), std::string::npos) << loaded.output;
+
+  CommandRun injected = Quillstone("import --db " + db + " --table 'Test; drop table Test' " + Quote(dir / "t.xml"));
+  EXPECT_EQ(injected.exit_code, 1);
+  EXPECT_NE(injected.output.find("is not a table of the database"), std::string::npos) << injected.output;
+  CommandRun count = Quillstone("export --db " + db + " --sql 'select * from Test' " + Quote(dir / "u.xml"));
+  EXPECT_NE(count.output.find("Saved 6 rows"), std::string::npos) << count.output;
+}
+
 TEST(Cli, RefusesAnEntryThatLeadsOutsideTheFolder) {
   testing::TempDir dir;
   WriteFile(dir / "evil.qsa", testing::ArchiveBuilder().Entry("c:\\..\\..\\x", "evil").End().bytes());
