@@ -35,6 +35,11 @@ void TBackupFile::ReportError(std::int32_t code) {
   }
 }
 
+void TBackupFile::Fail(std::int32_t code) {
+  continue_flag_ = false;
+  if (error_code_ == 0) error_code_ = code;
+}
+
 TPercentage TBackupFile::PercentDone() const {
   // An empty or outgrown total says nothing about the remaining work.
   if (total_size_ <= 0) return 100;

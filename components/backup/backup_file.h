@@ -101,6 +101,8 @@ class TBackupFile {
   class Packer;
   class Unpacker;
 
+  // Stops the running job, keeping the first failure's code.
+  void Fail(std::int32_t code);
   void RaiseProgress(const std::string& filename, TPercentage percent);
   TPercentage PercentDone() const;
   // Asks for disk `number`; false when the user cancels.

@@ -95,10 +95,6 @@ class TBackupFile::Packer {
   void WriteBlock(std::size_t size);
   bool VolumeHasRoom() const;
   void StartNextVolume();
-  void Fail(std::int32_t code) {
-    o_.continue_flag_ = false;
-    if (o_.error_code_ == 0) o_.error_code_ = code;
-  }
 
   TBackupFile& o_;
   bool stream_mode_;
@@ -151,7 +147,7 @@ bool TBackupFile::Packer::Run(const std::vector<std::string>& list) {
       if (file_) file_->Close();
       result = true;
     } catch (const Error&) {
-      Fail(kErrorCannotWriteArchive);
+      o_.Fail(kErrorCannotWriteArchive);
     }
   }
   file_.reset();
@@ -188,7 +184,7 @@ std::string TBackupFile::Packer::SaveFileIdList(const std::string& text) {
     list.Close();
     return path;
   } catch (const Error&) {
-    Fail(kErrorFileIdTemp);
+    o_.Fail(kErrorFileIdTemp);
     return "";
   }
 }
@@ -209,7 +205,7 @@ void TBackupFile::Packer::OpenOutput(std::int32_t file_count) {
     platform::WriteInt32(*out_, static_cast<std::int32_t>(o_.total_size_));
     platform::WriteInt32(*out_, file_count);
   } catch (const Error&) {
-    Fail(kErrorCannotWriteArchive);
+    o_.Fail(kErrorCannotWriteArchive);
   }
 }
 
@@ -226,7 +222,7 @@ void TBackupFile::Packer::WriteEntry(const std::string& path, bool is_file_list)
     platform::WriteInt32(*out_, source->DosDate());
     remaining = source->Size();
   } catch (const Error&) {
-    Fail(kErrorCannotReadFile);
+    o_.Fail(kErrorCannotReadFile);
   }
   if (source) {
     do {
@@ -259,14 +255,14 @@ void TBackupFile::Packer::WriteBlockGroup(platform::FileStream& source, std::int
     platform::WriteInt32(*out_, 0);
     if (remaining > 0 && o_.continue_flag_) StartNextVolume();
   } catch (const Error&) {
-    Fail(kErrorCannotWriteArchive);
+    o_.Fail(kErrorCannotWriteArchive);
   }
 }
 
 void TBackupFile::Packer::WriteBlock(std::size_t size) {
   EncodedBlock block = EncodeBlock(o_.chunk_.get(), size, ZlibLevel(o_.CompressionLevel), o_.block_.get());
   if (!block.ok) {
-    Fail(kErrorCompression);
+    o_.Fail(kErrorCompression);
     return;
   }
   platform::WriteInt32(*out_, block.block_length);
@@ -276,7 +272,7 @@ void TBackupFile::Packer::WriteBlock(std::size_t size) {
 void TBackupFile::Packer::StartNextVolume() {
   if (disk_number_ == kMaxVolumes) {
     // Three digits name no further volume.
-    Fail(kErrorCannotWriteArchive);
+    o_.Fail(kErrorCannotWriteArchive);
     return;
   }
   ++disk_number_;

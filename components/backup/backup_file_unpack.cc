@@ -79,10 +79,6 @@ class TBackupFile::Unpacker {
   void ReadBlockGroup(platform::Stream* target);
   void ReadBlockGroupInto(platform::FileStream& target);
   void FinishTarget();
-  void Fail(std::int32_t code) {
-    o_.continue_flag_ = false;
-    if (o_.error_code_ == 0) o_.error_code_ = code;
-  }
 
   TBackupFile& o_;
   bool stream_mode_;
@@ -201,7 +197,7 @@ void TBackupFile::Unpacker::HandleEntry(const std::string& name) {
   try {
     target_ = std::make_unique<platform::FileStream>(o_.current_file_, platform::FileStream::Mode::kCreate);
   } catch (const Error&) {
-    Fail(kErrorCannotReadFile);
+    o_.Fail(kErrorCannotReadFile);
     return;
   }
   ReadBlockGroupInto(*target_);
@@ -215,7 +211,7 @@ void TBackupFile::Unpacker::ReadBlockGroupInto(platform::FileStream& target) {
     FinishTarget();
     throw;
   } catch (const Error&) {
-    Fail(kErrorCannotReadFile);
+    o_.Fail(kErrorCannotReadFile);
   }
 }
 
@@ -231,7 +227,7 @@ void TBackupFile::Unpacker::FinishTarget() {
   try {
     target_->Close();
   } catch (const Error&) {
-    Fail(kErrorCannotReadFile);
+    o_.Fail(kErrorCannotReadFile);
   }
   target_.reset();
 }
@@ -288,7 +284,7 @@ void TBackupFile::Unpacker::ReadBlockGroup(platform::Stream* target) {
       written = static_cast<std::size_t>(payload);
       if (block_length > 0) {
         DecodedBlock decoded = DecodeBlock(o_.chunk_.get(), written, o_.block_.get());
-        if (!decoded.ok) Fail(kErrorCompression);
+        if (!decoded.ok) o_.Fail(kErrorCompression);
         data = o_.block_.get();
         written = decoded.size;
       }
