@@ -2,6 +2,7 @@
 // the staging files inside it, progress, volumes and the refusals.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "components/Quillstone/package_format.h"
 #include "components/Quillstone/quillstone.h"
@@ -126,6 +127,43 @@ TEST_F(BackupJobTest, RefusesBadSettingsBeforeWritingAnything) {
   component.SetSQLStrings(&bad);
   EXPECT_THROW(component.Backup(dir / "dest"), Error);
   EXPECT_FALSE(platform::DirectoryExists(component.WorkFolder())) << "cleared after a failing statement";
+}
+
+TEST_F(BackupJobTest, CopiesVolumesDiskByDiskToDriveA) {
+  testing::ScopedEnv floppy("QUILLSTONE_FLOPPY", dir / "floppy");
+  StringList statements = {"select * from Test"};
+  component.SetSQLStrings(&statements);
+  component.PackSize = 136 + 400;
+  ::mkdir((dir / "floppy").c_str(), 0700);
+  ::mkdir((dir / "floppy/backup").c_str(), 0700);
+  // The first copy fails (a folder stands in the volume's place); the user
+  // clears the disk, agrees to try again, and every later disk goes well.
+  ::mkdir((dir / "floppy/backup/Save.dat").c_str(), 0700);
+  ui.Answer(platform::MessageResult::kOk);
+  ui.Answer(platform::MessageResult::kOk, [&] { ::rmdir((dir / "floppy/backup/Save.dat").c_str()); });
+  for (int i = 0; i < 20; ++i) ui.Answer(platform::MessageResult::kOk);
+  ASSERT_TRUE(component.Backup("A:\\backup"));
+  EXPECT_TRUE(component.FloppyMode());
+  EXPECT_TRUE(component.IsDevide) << "drive A: always splits";
+  ASSERT_GE(ui.asked().size(), 4u);
+  EXPECT_EQ(ui.asked()[0].text, "请在 A:\\ 驱中放一张空白软盘，然后按确定按钮");
+  EXPECT_EQ(ui.asked()[0].caption, "拷贝第 1 号盘");
+  EXPECT_EQ(ui.asked()[1].text, "拷贝失败: 其他错误，重新拷贝吗？");
+  EXPECT_EQ(ui.asked()[1].caption, "错误");
+  EXPECT_EQ(ui.asked()[2].caption, "拷贝第 1 号盘") << "the same disk is asked for again";
+  EXPECT_EQ(ui.beeps(), 1);
+  EXPECT_TRUE(platform::FileExists(dir / "floppy/backup/Save.dat"));
+  EXPECT_TRUE(platform::FileExists(dir / "floppy/backup/Save2.dat"));
+  EXPECT_FALSE(platform::DirectoryExists(component.WorkFolder())) << "volumes built there are cleared";
+
+  // Cancel at the first disk: nothing copied, the job fails.
+  platform::ScriptedInteraction cancelling;
+  TQuillstone other(cancelling);
+  other.ADOConnection = &connection_;
+  other.SetSQLStrings(&statements);
+  cancelling.Answer(platform::MessageResult::kCancel);
+  EXPECT_FALSE(other.Backup("a:/second"));
+  EXPECT_FALSE(platform::FileExists(dir / "floppy/second/Save.dat"));
 }
 
 TEST(TQuillstone, ListPropertiesCopyLinesAndIgnoreNull) {
