@@ -35,6 +35,15 @@ void TBackupFile::ReportError(std::int32_t code) {
   }
 }
 
+bool TBackupFile::RunCatching(const std::function<bool()>& job) {
+  try {
+    return job();
+  } catch (const std::exception& error) {
+    failure_text_ = error.what();
+    return false;
+  }
+}
+
 void TBackupFile::Fail(std::int32_t code) {
   continue_flag_ = false;
   if (error_code_ == 0) error_code_ = code;

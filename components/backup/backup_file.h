@@ -101,6 +101,8 @@ class TBackupFile {
   class Packer;
   class Unpacker;
 
+  // Runs a stream job: an exception becomes false, its text FailureText().
+  bool RunCatching(const std::function<bool()>& job);
   // Stops the running job, keeping the first failure's code.
   void Fail(std::int32_t code);
   void RaiseProgress(const std::string& filename, TPercentage percent);

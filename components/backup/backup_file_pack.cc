@@ -301,12 +301,7 @@ bool TBackupFile::BackupToStream(const std::vector<std::string>& list, platform:
   if (stream == nullptr) return false;
   backup_stream_ = stream;
   MaxSize = 0;
-  try {
-    return BackupFiles(list, kStreamName);
-  } catch (const std::exception& error) {
-    failure_text_ = error.what();
-    return false;
-  }
+  return RunCatching([&] { return BackupFiles(list, kStreamName); });
 }
 
 }  // namespace qs::backup

@@ -308,12 +308,7 @@ bool TBackupFile::RestoreFromStream(platform::Stream* stream, const std::string&
   failure_text_.clear();
   if (stream == nullptr) return false;
   restore_stream_ = stream;
-  try {
-    return RestoreFiles(kStreamName, folder);
-  } catch (const std::exception& error) {
-    failure_text_ = error.what();
-    return false;
-  }
+  return RunCatching([&] { return RestoreFiles(kStreamName, folder); });
 }
 
 }  // namespace qs::backup
