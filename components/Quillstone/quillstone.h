@@ -54,6 +54,10 @@ class TQuillstone {
 
   // Backs up every statement of SQLStrings into DestPath (a folder).
   bool Backup(const std::string& dest_path);
+  // Restores the tables saved in a package or a volume set (given by its
+  // first volume). The whole import is one transaction: a restore that fails
+  // or is killed part way leaves the database as it was.
+  bool Restore(const std::string& file_name);
 
   const std::string& WorkFolder() const { return work_folder_; }
   const std::string& SpoolFolder() const { return spool_folder_; }
@@ -64,6 +68,8 @@ class TQuillstone {
   int LastRatio() const { return last_ratio_; }
   backup::TBackupFile& Archiver() { return archiver_; }
   const std::vector<VolumeHeader>& VolumeTable() const { return volume_table_; }
+  const VolumeHeader& FirstHeader() const { return first_header_; }
+  const std::string& SourceFile() const { return source_file_; }
   // The package files Backup left: the package, or its volumes.
   const StringList& WrittenFiles() const { return written_files_; }
 
@@ -79,6 +85,18 @@ class TQuillstone {
   bool WriteVolumes();
   bool CopyVolumesToFloppies();
 
+  // Restore side.
+  bool UnpackPackage(const std::string& file_name);
+  void ImportTables();
+  // Copies the set's candidate files from `folder` (ending in "/") into
+  // WorkFolder and stores the headers of the set's volumes in VolumeTable.
+  void CollectVolumesFromFolder(const std::string& folder);
+  // Asks for the volumes on drive A: one by one; false when the user gives up.
+  bool CollectVolumesFromFloppy();
+  // Builds SpoolFolder + BackUpFileName from the copies in WorkFolder; false
+  // at a missing or unreadable volume.
+  bool JoinVolumes();
+
   platform::UserInteraction& ui_;
   StringList info_;
   StringList sql_strings_;
@@ -92,6 +110,8 @@ class TQuillstone {
   int last_ratio_ = 0;
   StringList written_files_;
   std::vector<VolumeHeader> volume_table_;
+  VolumeHeader first_header_;
+  std::string source_file_;
   backup::TBackupFile archiver_;
 };
 
