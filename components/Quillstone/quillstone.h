@@ -87,6 +87,9 @@ class TQuillstone {
 
   // Restore side.
   bool UnpackPackage(const std::string& file_name);
+  // Unpacks the archive behind a package's header into WorkFolder; false,
+  // with the reason shown, for a file that is no readable package.
+  bool UnpackArchive(const std::string& package_path);
   void ImportTables();
   // Copies the set's candidate files from `folder` (ending in "/") into
   // WorkFolder and stores the headers of the set's volumes in VolumeTable.
@@ -113,6 +116,7 @@ class TQuillstone {
   VolumeHeader first_header_;
   std::string source_file_;
   backup::TBackupFile archiver_;
+  friend class VolumeReaderTest;
 };
 
 }  // namespace qs::quillstone

@@ -58,14 +58,6 @@ void CheckJoinable(const VolumeHeader& header, const std::string& path, std::siz
   }
 }
 
-void AppendVolumeBody(const std::string& path, std::size_t number, std::size_t count,
-                      double set_stamp, FileStream& package) {
-  FileStream volume(path, FileStream::Mode::kRead);
-  VolumeHeader header = ReadHeader(volume);
-  CheckJoinable(header, path, number, count, set_stamp, volume.Size());
-  CopyBytes(volume, package, header.VolumeSize - static_cast<std::int64_t>(kVolumeHeaderSize));
-}
-
 }  // namespace
 
 std::vector<std::string> SplitPackage(const std::string& package_path,
@@ -104,6 +96,14 @@ void JoinVolumes(const std::vector<std::string>& volume_paths, double set_stamp,
     std::remove(package_path.c_str());
     throw;
   }
+}
+
+void AppendVolumeBody(const std::string& path, std::size_t number, std::size_t count, double set_stamp,
+                      platform::Stream& package) {
+  FileStream volume(path, FileStream::Mode::kRead);
+  VolumeHeader header = ReadHeader(volume);
+  CheckJoinable(header, path, number, count, set_stamp, volume.Size());
+  CopyBytes(volume, package, header.VolumeSize - static_cast<std::int64_t>(kVolumeHeaderSize));
 }
 
 VolumeHeader ReadVolumeHeader(const std::string& path) {

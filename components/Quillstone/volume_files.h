@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "components/Quillstone/volume_format.h"
+#include "platform/stream.h"
 
 namespace qs::quillstone {
 
@@ -28,6 +29,13 @@ std::vector<std::string> SplitPackage(const std::string& package_path,
 // Error naming the file, and the incomplete package is removed.
 void JoinVolumes(const std::vector<std::string>& volume_paths, double set_stamp,
                  const std::string& package_path);
+
+// Appends the body of the volume file `path` to `package` after checking
+// that it is volume `number` of a set of `count` volumes stamped `set_stamp`
+// and exactly as long as its header says. Throws Error naming the file and
+// the fault; a volume that fails a check appends nothing.
+void AppendVolumeBody(const std::string& path, std::size_t number, std::size_t count, double set_stamp,
+                      platform::Stream& package);
 
 // The header at the start of the file `path`. Throws Error when the file
 // cannot be read or is shorter than a header.
