@@ -35,6 +35,10 @@ class Backend {
   virtual void Execute(const std::string& sql, const std::vector<Variant>& params) = 0;
   // Tables and views, no system tables, in creation order.
   virtual std::vector<std::string> TableNames() = 0;
+  // Moves every sequence owned by a column of `quoted_table` past the
+  // column's largest value, so the next insert that draws on it does not
+  // collide with restored rows. Nothing to do where ids follow the rows.
+  virtual void MoveSequencesPastRows(const std::string& /*quoted_table*/) {}
   // The text that stands for parameter `index` (from 0) in this client's SQL.
   virtual std::string Placeholder(std::size_t index) const = 0;
 };

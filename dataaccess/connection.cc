@@ -70,4 +70,8 @@ std::string QuoteQualifiedName(const std::string& schema, const std::string& nam
   return schema.empty() ? QuoteIdentifier(name) : QuoteIdentifier(schema) + "." + QuoteIdentifier(name);
 }
 
+void Connection::MoveSequencesPastRows(const std::string& table) {
+  backend().MoveSequencesPastRows(QuoteIdentifier(table));
+}
+
 }  // namespace qs::data

@@ -44,6 +44,10 @@ class Connection {
   void ReleaseSavepoint(const std::string& name);
   void RollbackToSavepoint(const std::string& name);
 
+  // Moves the sequences that number `table`'s columns past its largest
+  // values (PostgreSQL); after rows with their ids were put back.
+  void MoveSequencesPastRows(const std::string& table);
+
   // The open client, opened here on first use; for the layer's own classes.
   Backend& backend();
 

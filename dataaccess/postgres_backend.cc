@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "dataaccess/backend.h"
+#include "dataaccess/connection.h"
 #include "platform/error.h"
 
 namespace qs::data {
@@ -314,6 +315,22 @@ class PostgresBackend final : public Backend {
     std::vector<std::string> names;
     for (int row = 0; row < PQntuples(result.get()); ++row) names.emplace_back(PQgetvalue(result.get(), row, 0));
     return names;
+  }
+
+  void MoveSequencesPastRows(const std::string& quoted_table) override {
+    auto owned = Query(
+        "SELECT a.attname, pg_get_serial_sequence($1, a.attname) FROM pg_attribute a "
+        "WHERE a.attrelid = $1::regclass AND a.attnum > 0 AND NOT a.attisdropped "
+        "AND pg_get_serial_sequence($1, a.attname) IS NOT NULL",
+        {Variant::FromText(quoted_table)});
+    std::vector<std::pair<std::string, std::string>> sequences;
+    for (std::vector<Variant> row; owned->Fetch(row);) sequences.emplace_back(row[0].Text(), row[1].Text());
+    owned.reset();
+    for (const auto& [column, sequence] : sequences) {
+      Execute("SELECT setval($1::regclass, COALESCE((SELECT max(" + QuoteIdentifier(column) + ") FROM " +
+                  quoted_table + "), 0) + 1, false)",
+              {Variant::FromText(sequence)});
+    }
   }
 
   std::string Placeholder(std::size_t index) const override { return "$" + std::to_string(index + 1); }
