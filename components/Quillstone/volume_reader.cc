@@ -117,7 +117,7 @@ bool TQuillstone::JoinVolumes() {
       const VolumeHeader& entry = volume_table_[n - 1];
       if (!entry.IsVolume() || !platform::FileExists(copy)) {
         throw Error("Volume " + std::to_string(n) + " of " + BackUpFileName + " (" + platform::FileNamePart(copy) +
-                    ") was not found; bring the complete set together and try again");
+                    ") was not found among the volumes collected; bring the complete set together and try again");
       }
       AppendVolumeBody(copy, n, volume_table_.size(), entry.SetStamp, package);
       std::remove(copy.c_str());
