@@ -18,4 +18,21 @@ MessageResult ScriptedInteraction::ShowMessage(const std::string& text, const st
   return step.result;
 }
 
+void ScriptedInteraction::Choose(std::string chosen, std::vector<std::string> selections) {
+  chooser_script_.push_back({std::move(chosen), std::move(selections)});
+}
+
+std::string ScriptedInteraction::ChooseFile(const FileChoice& choice) {
+  choices_.push_back(choice);
+  if (chooser_script_.empty()) return {};
+  Choice step = std::move(chooser_script_.front());
+  chooser_script_.pop_front();
+  PreviewTarget target;
+  for (const std::string& selection : step.selections) {
+    ShowPreview(choice.preview, selection, target);
+    previews_.push_back(target);
+  }
+  return step.chosen;
+}
+
 }  // namespace qs::platform

@@ -100,4 +100,36 @@ void TerminalInteraction::Beep() {
   std::fflush(output_);
 }
 
+std::string TerminalInteraction::ChooseFile(const FileChoice& choice) {
+  std::fprintf(output_, "\n[choose] %s\n", choice.title.c_str());
+  if (!interactive_) {
+    std::fprintf(output_, "No terminal to choose a file on; give the file's path on the command line.\n");
+    return {};
+  }
+  std::fprintf(output_, "Path (empty to cancel): ");
+  std::fflush(output_);
+  std::string path;
+  if (!ReadLine(path)) return {};
+  PrintPreview(choice, path);
+  return path;
+}
+
+bool TerminalInteraction::ReadLine(std::string& line) {
+  line.clear();
+  for (int c = std::fgetc(input_); c != '\n'; c = std::fgetc(input_)) {
+    if (c == EOF) return !line.empty();
+    line.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
+void TerminalInteraction::PrintPreview(const FileChoice& choice, const std::string& path) {
+  PreviewTarget target;
+  ShowPreview(choice.preview, path, target);
+  if (target.hint.empty() && target.lines.empty()) return;
+  std::fprintf(output_, "%s%s\n", target.hint.c_str(),
+               target.colour == PreviewColour::kRed ? " (!)" : "");
+  for (const std::string& line : target.lines) std::fprintf(output_, "  %s\n", line.c_str());
+}
+
 }  // namespace qs::platform

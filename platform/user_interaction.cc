@@ -1,5 +1,7 @@
 #include "platform/user_interaction.h"
 
+#include "platform/file_system.h"
+
 namespace qs::platform {
 
 MessageResult SafeAnswer(MessageButtons buttons) {
@@ -20,6 +22,16 @@ MessageResult AgreeingAnswer(MessageButtons buttons) {
     case MessageButtons::kRetryCancel: return MessageResult::kRetry;
   }
   return MessageResult::kOk;
+}
+
+void ShowPreview(const PreviewHandler& handler, const std::string& path, PreviewTarget& target) {
+  target.lines.clear();
+  if (!handler || !FileExists(path)) return;
+  try {
+    handler(target, path);
+  } catch (...) {
+    // A preview is a courtesy: its failure must not end the choice.
+  }
 }
 
 }  // namespace qs::platform

@@ -73,6 +73,15 @@ class TQuillstone {
   // The package files Backup left: the package, or its volumes.
   const StringList& WrittenFiles() const { return written_files_; }
 
+  // The restore-file chooser. ReadPackageInfo is true when `file_name` is a
+  // package or the first volume of a set; it never throws, and replaces Info
+  // (with the description when true) and FirstHeader (with the file's first
+  // 136 bytes when it has them). PreviewPackage is the chooser's preview.
+  // ChooseRestoreFile returns the chosen path, empty when cancelled.
+  bool ReadPackageInfo(const std::string& file_name);
+  void PreviewPackage(platform::PreviewTarget& sender, const std::string& file_name);
+  std::string ChooseRestoreFile();
+
  private:
   // True when a setting is missing; the message has been shown.
   bool CheckSettings();

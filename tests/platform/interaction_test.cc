@@ -50,5 +50,23 @@ TEST(ScriptedInteraction, RunsActionsAndRecordsQuestions) {
   EXPECT_EQ(script.asked()[1].text, "disk?");
 }
 
+// Without a terminal no file can be chosen, --yes or not; the refusal is said.
+TEST(TerminalInteraction, RefusesToChooseAFileWithoutATerminal) {
+  std::FILE* no_terminal = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  TerminalInteraction agreeing(true, no_terminal, out);
+  bool previewed = false;
+  FileChoice choice{"Pick a package", "*.*", [&](PreviewTarget&, const std::string&) { previewed = true; }};
+  EXPECT_EQ(agreeing.ChooseFile(choice), "");
+  EXPECT_FALSE(previewed);
+  std::rewind(out);
+  std::string said(512, '\0');
+  said.resize(std::fread(said.data(), 1, said.size(), out));
+  EXPECT_NE(said.find("Pick a package"), std::string::npos);
+  EXPECT_NE(said.find("No terminal to choose a file on"), std::string::npos);
+  std::fclose(no_terminal);
+  std::fclose(out);
+}
+
 }  // namespace
 }  // namespace qs::platform
