@@ -9,6 +9,7 @@
 #include "cli/backup_commands.h"
 #include "cli/data_commands.h"
 #include "cli/options.h"
+#include "cli/restore_commands.h"
 #include "platform/error.h"
 
 namespace {
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   qs::cli::AddArchiveCommands(app, options, exit_code);
   qs::cli::AddDataCommands(app, options, exit_code);
   qs::cli::AddBackupCommands(app, options, exit_code);
+  qs::cli::AddRestoreCommands(app, options, exit_code);
 
   try {
     app.parse(argc, argv);

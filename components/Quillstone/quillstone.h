@@ -25,6 +25,14 @@ class Connection;
 namespace qs::quillstone {
 
 class TQuillstone;
+
+// What the last restore put back.
+struct RestoreSummary {
+  std::vector<std::string> tables;  // in the order they were restored
+  std::int64_t records_put_back = 0;
+  std::int64_t records_discarded = 0;
+};
+
 using TRatioChangedEvent = std::function<void(TQuillstone& sender, int ratio)>;
 using platform::StringList;
 
@@ -70,6 +78,7 @@ class TQuillstone {
   const std::vector<VolumeHeader>& VolumeTable() const { return volume_table_; }
   const VolumeHeader& FirstHeader() const { return first_header_; }
   const std::string& SourceFile() const { return source_file_; }
+  const RestoreSummary& LastRestore() const { return last_restore_; }
   // The package files Backup left: the package, or its volumes.
   const StringList& WrittenFiles() const { return written_files_; }
 
@@ -124,6 +133,7 @@ class TQuillstone {
   std::vector<VolumeHeader> volume_table_;
   VolumeHeader first_header_;
   std::string source_file_;
+  RestoreSummary last_restore_;
   backup::TBackupFile archiver_;
   friend class VolumeReaderTest;
 };

@@ -209,6 +209,7 @@ void TQuillstone::ImportTables() {
     throw Error(std::string(kRestoreFailed) + " " + error.what());
   }
 
+  last_restore_ = RestoreSummary{};
   connection.BeginTransaction();
   try {
     data::Command command(connection);
@@ -240,15 +241,18 @@ void TQuillstone::ImportTables() {
           target.Post();
         });
         if (!posted) target.Cancel();
+        ++(posted ? last_restore_.records_put_back : last_restore_.records_discarded);
         ReportRatio(total == 0 ? 100 : static_cast<int>(done * 100 / total));
       }
       target.Close();
       source.Close();
       connection.MoveSequencesPastRows(saved.table);
+      last_restore_.tables.push_back(saved.table);
     }
     connection.Commit();
   } catch (const Error& error) {
     connection.Rollback();
+    last_restore_ = RestoreSummary{};
     throw Error(std::string(kRestoreFailed) + " " + error.what());
   }
 }

@@ -141,6 +141,31 @@ TEST(Cli, ExportsAndImportsRowsetFiles) {
   EXPECT_NE(count.output.find("Saved 6 rows"), std::string::npos) << count.output;
 }
 
+TEST(Cli, RestoresTheDemoDatabaseFromAPackageAndFromVolumes) {
+  testing::TempDir dir;
+  std::string db = Quote(dir / "demo.db");
+  ASSERT_EQ(Quillstone("demo-db --rows 4 " + db).exit_code, 0);
+  for (std::string split : {"", " --pack-size 1500"}) {
+    CommandRun backup = Quillstone("backup --quiet --db " + db + " --dest " + Quote(dir / "out") + " --name b.dat" + split);
+    ASSERT_EQ(backup.exit_code, 0) << backup.output;
+    ASSERT_EQ(std::system(("sqlite3 " + db + " \"delete from Test where ID <> '001'; update Test set Name = 'x'\"").c_str()), 0);
+    CommandRun restore = Quillstone("restore --quiet --db " + db + " " + Quote(dir / "out/b.dat"));
+    ASSERT_EQ(restore.exit_code, 0) << restore.output;
+    EXPECT_NE(restore.output.find("Restored table Test"), std::string::npos) << restore.output;
+    EXPECT_NE(restore.output.find("records put back, 0 discarded"), std::string::npos) << restore.output;
+    CommandRun rows = Quillstone("export --db " + db + " --sql 'select * from Test' " + Quote(dir / "t.xml"));
+    EXPECT_NE(rows.output.find("Saved 4 rows"), std::string::npos) << rows.output;
+    EXPECT_EQ(ReadFile(dir / "t.xml").find("'x'"), std::string::npos) << "changed names are back";
+  }
+
+  CommandRun kept = Quillstone("restore --keep-rows --del-sql 'delete from Test' --db " + db + " " +
+                               Quote(dir / "out/b.dat"));
+  EXPECT_EQ(kept.exit_code, 0) << kept.output;
+  CommandRun not_a_package = Quillstone("restore --db " + db + " " + db);
+  EXPECT_EQ(not_a_package.exit_code, 1);
+  EXPECT_NE(not_a_package.output.find("is not a package"), std::string::npos) << not_a_package.output;
+}
+
 TEST(Cli, RefusesAnEntryThatLeadsOutsideTheFolder) {
   testing::TempDir dir;
   WriteFile(dir / "evil.qsa", testing::ArchiveBuilder().Entry("c:\\..\\..\\x", "evil").End().bytes());
