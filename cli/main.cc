@@ -10,6 +10,7 @@
 #include "cli/data_commands.h"
 #include "cli/options.h"
 #include "cli/restore_commands.h"
+#include "cli/verify_commands.h"
 #include "platform/error.h"
 
 namespace {
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   qs::cli::AddDataCommands(app, options, exit_code);
   qs::cli::AddBackupCommands(app, options, exit_code);
   qs::cli::AddRestoreCommands(app, options, exit_code);
+  qs::cli::AddVerifyCommands(app, options, exit_code);
 
   try {
     app.parse(argc, argv);

@@ -24,4 +24,10 @@ platform::StringList ToAnsiLines(const platform::StringList& utf8_lines);
 // the application code page, each followed by CR LF).
 void WritePackageHeader(platform::Stream& package, const platform::StringList& ansi_info);
 
+// Checks the signature and the description length of `package`, read from
+// its start, and leaves it positioned at the archive; returns the length of
+// the description. Throws Error naming `name` and the fault for a file that
+// is no package or whose description runs past its end.
+std::int32_t SeekArchive(platform::Stream& package, const std::string& name);
+
 }  // namespace qs::quillstone

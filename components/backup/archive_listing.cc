@@ -15,11 +15,12 @@ namespace {
 
 class Walker {
  public:
-  Walker(const std::string& path, const ArchiveListener& listener)
-      : listener_(listener), volume_name_(path) {}
+  // A null `stream` opens `name` and the volumes beside it.
+  Walker(const std::string& name, platform::Stream* stream, const ArchiveListener& listener)
+      : listener_(listener), volume_name_(name), in_(stream), from_stream_(stream != nullptr) {}
 
   void Run() {
-    Open(1);
+    if (!from_stream_) Open(1);
     ListedHeader header;
     std::int32_t title_length = platform::ReadInt32(*in_);
     if (title_length < 0 || title_length > kMaxNameLength) Fail("the header is damaged");
@@ -63,6 +64,7 @@ class Walker {
   }
 
   void Open(int number) {
+    if (from_stream_) Fail("the archive continues in volume " + std::to_string(number) + ", but it has only one");
     if (number > 1) volume_name_ = VolumeName(volume_name_, number);
     if (!platform::FileExists(volume_name_)) {
       throw Error("Volume " + std::to_string(number) + " of the archive is missing: " + volume_name_);
@@ -106,6 +108,7 @@ class Walker {
   std::string volume_name_;
   std::unique_ptr<platform::FileStream> file_;
   platform::Stream* in_ = nullptr;
+  bool from_stream_ = false;
   int volume_ = 1;
   unsigned char payload_[kBlockSize];
   unsigned char out_[kBlockSize];
@@ -114,7 +117,12 @@ class Walker {
 }  // namespace
 
 void ListArchive(const std::string& path, const ArchiveListener& listener) {
-  auto walker = std::make_unique<Walker>(path, listener);
+  auto walker = std::make_unique<Walker>(path, nullptr, listener);
+  walker->Run();
+}
+
+void ListArchive(platform::Stream& stream, const std::string& name, const ArchiveListener& listener) {
+  auto walker = std::make_unique<Walker>(name, &stream, listener);
   walker->Run();
 }
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/stream.h"
+
 namespace qs::backup {
 
 struct ListedHeader {
@@ -34,5 +36,10 @@ struct ArchiveListener {
 // naming the fault and where it lies: a missing volume, a bad marker, a block
 // that does not inflate, an early end.
 void ListArchive(const std::string& path, const ArchiveListener& listener);
+// Walks the single-volume archive that starts at the position of `stream`
+// (the archive behind a package header); `name` names the stream in
+// messages, offsets are the stream's own. An archive that continues in a
+// further volume throws.
+void ListArchive(platform::Stream& stream, const std::string& name, const ArchiveListener& listener);
 
 }  // namespace qs::backup
