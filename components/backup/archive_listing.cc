@@ -22,23 +22,23 @@ class Walker {
   void Run() {
     if (!from_stream_) Open(1);
     ListedHeader header;
-    std::int32_t title_length = platform::ReadInt32(*in_);
+    std::int32_t title_length = ReadInt();
     if (title_length < 0 || title_length > kMaxNameLength) Fail("the header is damaged");
     header.title.resize(static_cast<std::size_t>(title_length));
-    platform::ReadExact(*in_, header.title.data(), header.title.size());
-    header.total_size = platform::ReadInt32(*in_);
-    header.file_count = platform::ReadInt32(*in_);
+    ReadBytes(header.title.data(), header.title.size());
+    header.total_size = ReadInt();
+    header.file_count = ReadInt();
     if (listener_.on_header) listener_.on_header(header);
 
     ListedEntry entry;
     bool in_entry = false;
     for (;;) {
-      std::int32_t name_length = platform::ReadInt32(*in_);
+      std::int32_t name_length = ReadInt();
       if (name_length == 0) break;
       if (name_length < 0) continue;
       if (name_length > kMaxNameLength) Fail("an entry name is " + std::to_string(name_length) + " bytes long");
       std::string name(static_cast<std::size_t>(name_length), '\0');
-      platform::ReadExact(*in_, name.data(), name.size());
+      ReadBytes(name.data(), name.size());
       if (name.compare(0, 9, kNextDiskPrefix) == 0) {
         int number = std::atoi(name.substr(9, 3).c_str());
         if (number != volume_ + 1) Fail("the volume record \"" + name + "\" breaks the volume order");
@@ -51,7 +51,7 @@ class Walker {
         continue;
       }
       if (in_entry && listener_.on_entry) listener_.on_entry(entry);
-      entry = ListedEntry{name, platform::ReadInt32(*in_), 0, volume_, volume_};
+      entry = ListedEntry{name, ReadInt(), 0, volume_, volume_};
       entry.size = ReadBlockGroup();
       in_entry = true;
     }
@@ -61,6 +61,21 @@ class Walker {
  private:
   [[noreturn]] void Fail(const std::string& what) {
     throw Error("Cannot read archive " + volume_name_ + ": " + what);
+  }
+
+  // An archive cut short is named as such, with the place where it ends.
+  void RequireBytes(std::size_t size) {
+    if (in_->Position() + static_cast<std::int64_t>(size) > in_->Size()) {
+      Fail("it ends early, at offset " + std::to_string(in_->Size()) + "; the file is truncated");
+    }
+  }
+  void ReadBytes(void* buffer, std::size_t size) {
+    RequireBytes(size);
+    platform::ReadExact(*in_, buffer, size);
+  }
+  std::int32_t ReadInt() {
+    RequireBytes(4);
+    return platform::ReadInt32(*in_);
   }
 
   void Open(int number) {
@@ -77,28 +92,29 @@ class Walker {
 
   std::int64_t ReadBlockGroup() {
     char marker[4];
-    platform::ReadExact(*in_, marker, sizeof marker);
+    ReadBytes(marker, sizeof marker);
     if (std::memcmp(marker, kBlockGroupMarker, sizeof marker) != 0) {
       Fail(ErrorMessage(kErrorInvalidArchive) + " (bad block-group marker at offset " +
            std::to_string(in_->Position() - 4) + ")");
     }
     std::int64_t size = 0;
     for (;;) {
-      std::int32_t length = platform::ReadInt32(*in_);
+      std::int32_t length = ReadInt();
       if (length == 0) return size;
       std::int64_t payload = std::abs(static_cast<std::int64_t>(length));
       if (payload > static_cast<std::int64_t>(kBlockSize)) {
         Fail("a block of " + std::to_string(payload) + " bytes is larger than 16384");
       }
-      platform::ReadExact(*in_, payload_, static_cast<std::size_t>(payload));
+      ReadBytes(payload_, static_cast<std::size_t>(payload));
       if (length < 0) {
         size += payload;
         continue;
       }
       DecodedBlock block = DecodeBlock(payload_, static_cast<std::size_t>(payload), out_);
-      if (!block.ok) {
+      if (!block.ok || !block.ended) {
         Fail(ErrorMessage(kErrorCompression) + " in the block at offset " +
-             std::to_string(in_->Position() - payload - 4));
+             std::to_string(in_->Position() - payload - 4) +
+             (block.ok ? " (its data stops short of its end and checksum)" : ""));
       }
       size += static_cast<std::int64_t>(block.size);
     }

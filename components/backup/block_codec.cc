@@ -36,6 +36,7 @@ DecodedBlock DecodeBlock(const unsigned char* payload, std::size_t size, unsigne
   int result = inflate(&stream, Z_NO_FLUSH);
   block.size = kBlockSize - stream.avail_out;
   block.ok = result >= 0;
+  block.ended = result == Z_STREAM_END;
   inflateEnd(&stream);
   return block;
 }

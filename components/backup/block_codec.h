@@ -25,6 +25,9 @@ EncodedBlock EncodeBlock(const unsigned char* chunk, std::size_t size, int zlib_
 struct DecodedBlock {
   bool ok = false;       // false: inflate could not start or failed
   std::size_t size = 0;  // bytes produced into `out`, even on failure
+  // The zlib stream reached its end, so its Adler-32 matched; a damaged
+  // block can inflate without error yet stop short of its end.
+  bool ended = false;
 };
 
 // Inflates a compressed payload into `out` (kBlockSize bytes) with one call;

@@ -2,14 +2,13 @@
 // volumes, and no hang when nobody can answer.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
 #include "platform/file_system.h"
 #include "tests/backup/archive_builder.h"
+#include "tests/cli/run_quillstone.h"
 #include "tests/support/temp_dir.h"
 
 namespace qs::cli {
@@ -17,24 +16,6 @@ namespace {
 
 using testing::ReadFile;
 using testing::WriteFile;
-
-struct CommandRun {
-  int exit_code;
-  std::string output;  // standard output and error together
-};
-
-CommandRun Quillstone(const std::string& arguments) {
-  std::string command = std::string(QUILLSTONE_BINARY) + " " + arguments + " </dev/null 2>&1";
-  CommandRun run{-1, ""};
-  FILE* pipe = ::popen(command.c_str(), "r");
-  std::array<char, 4096> buffer{};
-  while (std::size_t got = std::fread(buffer.data(), 1, buffer.size(), pipe)) run.output.append(buffer.data(), got);
-  int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
-
-std::string Quote(const std::string& text) { return "'" + text + "'"; }
 
 TEST(Cli, PacksListsAndUnpacksAVolumeSet) {
   testing::TempDir dir;
