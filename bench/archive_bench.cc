@@ -269,26 +269,6 @@ int RunPeakJob(const std::string& job, const std::string& from, const std::strin
   return 0;
 }
 
-// A folder of our own inside the private temporary folder, gone afterwards.
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = qs::platform::PrivateTempFolder() + "archive-bench-XXXXXX";
-    if (::mkdtemp(pattern.data()) == nullptr) qs::ThrowSystemError("Cannot create " + pattern, errno);
-    path_ = pattern + "/";
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  ScratchFolder(const ScratchFolder&) = delete;
-  ScratchFolder& operator=(const ScratchFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
 void MeasureThroughput(const std::string& folder) {
   std::string source = folder + "export.txt";
   std::string archive = folder + "export.bak";
@@ -362,7 +342,7 @@ int main(int argc, char** argv) {
     }
     std::printf("archive engine benchmark: zlib %s, %zu-byte blocks, 1 MB = 10^6 bytes\n", zlibVersion(),
                 kBlockSize);
-    ScratchFolder folder;
+    qs::platform::ScratchFolder folder("archive-bench-");
     MeasureThroughput(folder.path());
     MeasurePeakMemory(folder.path());
     return 0;

@@ -2,10 +2,7 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 #include "components/Quillstone/package_format.h"
@@ -26,28 +23,6 @@
 namespace qs::cli {
 
 namespace {
-
-// A temporary file or folder, removed however the check ends.
-class TempPath {
- public:
-  explicit TempPath(std::string path) : path_(std::move(path)) {}
-  ~TempPath() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempPath(const TempPath&) = delete;
-  TempPath& operator=(const TempPath&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-std::string MakeTempFolder() {
-  std::string pattern = platform::PrivateTempFolder() + "verify-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) ThrowSystemError("Cannot create a temporary folder", errno);
-  return pattern + "/";
-}
 
 void Checked(const std::string& what) { std::printf("ok: %s\n", what.c_str()); }
 
@@ -144,7 +119,8 @@ void CheckStagingFiles(const std::string& folder) {
   }
 }
 
-void CheckPackage(const std::string& package_path, const std::string& shown_name) {
+// Unpacks into `staging` (a fresh folder) what it checks.
+void CheckPackage(const std::string& package_path, const std::string& shown_name, const std::string& staging) {
   platform::FileStream package(package_path, platform::FileStream::Mode::kRead);
   std::int32_t info_length = quillstone::SeekArchive(package, shown_name);
   Checked("package signature, a description of " + std::to_string(info_length) + " bytes within the file");
@@ -155,21 +131,22 @@ void CheckPackage(const std::string& package_path, const std::string& shown_name
   backup::ListArchive(package, shown_name, listener);
   Checked("archive of " + std::to_string(entries) + " files: every block inflates and its Adler-32 checks");
 
-  TempPath staging(MakeTempFolder());
+  platform::ForceDirectories(staging);
   package.Seek(archive_start);
-  Extract(package, shown_name, staging.path());
-  CheckStagingFiles(staging.path());
+  Extract(package, shown_name, staging);
+  CheckStagingFiles(staging);
 }
 
 int RunVerify(const std::string& path) {
   if (!platform::FileExists(path)) throw Error(path + " does not exist or is not a file");
-  if (!IsVolumeFile(path)) {
-    CheckPackage(path, path);
-  } else {
-    TempPath joined(platform::CreateUniqueTempFile(platform::PrivateTempFolder(), "verify-"));
-    JoinSet(path, joined.path());
-    CheckPackage(joined.path(), path);
+  // Everything the check writes lies in the scratch folder, gone afterwards.
+  platform::ScratchFolder scratch("verify-");
+  std::string package = path;
+  if (IsVolumeFile(path)) {
+    package = scratch.path() + "joined";
+    JoinSet(path, package);
   }
+  CheckPackage(package, path, scratch.path() + "staging/");
   std::printf("%s is sound\n", path.c_str());
   return kExitOk;
 }

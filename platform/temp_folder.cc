@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/error.h"
 
@@ -36,6 +37,17 @@ std::string PrivateTempFolder() {
                 " is open to other users; run chmod 700 on it or remove it, then try again");
   }
   return folder + "/";
+}
+
+ScratchFolder::ScratchFolder(const std::string& prefix) {
+  std::string pattern = PrivateTempFolder() + prefix + "XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) ThrowSystemError("Cannot create a temporary folder " + pattern, errno);
+  path_ = pattern + "/";
+}
+
+ScratchFolder::~ScratchFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
 }
 
 }  // namespace qs::platform

@@ -11,4 +11,20 @@ namespace qs::platform {
 // Error when it is a link, belongs to someone else or is open to others.
 std::string PrivateTempFolder();
 
+// A fresh folder of our own inside PrivateTempFolder(), named `prefix` and a
+// unique ending, removed with everything in it however its owner ends.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& prefix);
+  ~ScratchFolder();
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  // The folder, ending in "/".
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 }  // namespace qs::platform
