@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "components/Quillstone/package_format.h"
 #include "components/Quillstone/quillstone_helpers.h"
