@@ -284,7 +284,9 @@ void TBackupFile::Unpacker::ReadBlockGroup(platform::Stream* target) {
       written = static_cast<std::size_t>(payload);
       if (block_length > 0) {
         DecodedBlock decoded = DecodeBlock(o_.chunk_.get(), written, o_.block_.get());
-        if (!decoded.ok) o_.Fail(kErrorCompression);
+        // A stream that stops short of its end and checksum, with room left
+        // in the block, is damaged data, not a chunk.
+        if (!decoded.ok || (!decoded.ended && decoded.size < kBlockSize)) o_.Fail(kErrorCompression);
         data = o_.block_.get();
         written = decoded.size;
       }

@@ -200,6 +200,15 @@ TEST_F(UnpackTest, DamageInsideAWrittenFileIsReportedByCode) {
   EXPECT_EQ(errors, (std::vector<std::int32_t>{kErrorCannotReadFile}));
 }
 
+TEST_F(UnpackTest, BlockThatStopsShortOfItsChecksumIsACompressionError) {
+  std::string block = ArchiveBuilder().Compressed("a line of exported text, and another line of it").bytes().substr(16);
+  std::string cut = block.substr(0, block.size() - 4);  // the Adler-32 trailer is gone
+  std::string bytes = ArchiveBuilder().Name("c:\\f.txt").Int(0).Marker().Int(static_cast<std::int32_t>(cut.size()))
+                          .Raw(cut).Int(0).End().bytes();
+  EXPECT_FALSE(Unpack(bytes, out.path()));
+  EXPECT_EQ(errors, (std::vector<std::int32_t>{kErrorCompression}));
+}
+
 TEST_F(UnpackTest, VolumeChangeInAStreamAsksUntilCancelled) {
   std::string bytes = ArchiveBuilder().Name("c:\\f.txt").Int(0).Marker().Int(0).Name("NEXT:DISK002").bytes();
   WriteFile(dir / ":STREAM.002", "a planted file is no volume of a stream");
