@@ -22,7 +22,7 @@ bool QuillstoneApplication::notify(QObject* receiver, QEvent* event) {
   } catch (const std::exception& error) {
     ReportError(error.what());
   }
-  return false;
+  return true;  // the report has dealt with it
 }
 
 void QuillstoneApplication::ReportError(const std::string& text) {
