@@ -8,6 +8,7 @@
 #include "cli/archive_commands.h"
 #include "cli/backup_commands.h"
 #include "cli/data_commands.h"
+#include "cli/info_commands.h"
 #include "cli/options.h"
 #include "cli/restore_commands.h"
 #include "cli/verify_commands.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   qs::cli::AddDataCommands(app, options, exit_code);
   qs::cli::AddBackupCommands(app, options, exit_code);
   qs::cli::AddRestoreCommands(app, options, exit_code);
+  qs::cli::AddInfoCommands(app, options, exit_code);
   qs::cli::AddVerifyCommands(app, options, exit_code);
 
   try {

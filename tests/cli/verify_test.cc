@@ -108,3 +108,30 @@ TEST_F(VerifyTest, NamesTheFirstFault) {
 
 }  // namespace
 }  // namespace qs::cli
+
+namespace qs::cli {
+namespace {
+
+// info reads the same files verify checks.
+TEST_F(VerifyTest, InfoShowsHeaderDescriptionAndContents) {
+  CommandRun package = Quillstone("info " + Quote(*made_ / "package/P.dat"));
+  ASSERT_EQ(package.exit_code, 0) << package.output;
+  for (const char* part : {"Description:\n  * 所有数据\n", "_SQL.Txt", "_TblMap.txt", "Select * from Test",
+                           "Select * from AllTypes"}) {
+    EXPECT_NE(package.output.find(part), std::string::npos) << part << "\n" << package.output;
+  }
+  CommandRun first = Quillstone("info " + Quote(*made_ / "set/S.dat"));
+  ASSERT_EQ(first.exit_code, 0) << first.output;
+  EXPECT_NE(first.output.find("Volume 1 of "), std::string::npos) << first.output;
+  EXPECT_NE(first.output.find("Select * from Test"), std::string::npos) << first.output;
+  CommandRun later = Quillstone("info " + Quote(*made_ / "set/S2.dat"));
+  ASSERT_EQ(later.exit_code, 0) << later.output;
+  EXPECT_NE(later.output.find("Volume 2 of "), std::string::npos);
+  EXPECT_NE(later.output.find("are in volume 1, S.dat"), std::string::npos) << later.output;
+  CommandRun none = Quillstone("info " + Quote(*made_ / "demo.db"));
+  EXPECT_EQ(none.exit_code, 1);
+  EXPECT_NE(none.output.find("neither a package nor a volume"), std::string::npos) << none.output;
+}
+
+}  // namespace
+}  // namespace qs::cli
