@@ -2,7 +2,10 @@
 // volumes, and no hang when nobody can answer.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -145,6 +148,40 @@ TEST(Cli, RestoresTheDemoDatabaseFromAPackageAndFromVolumes) {
   CommandRun not_a_package = Quillstone("restore --db " + db + " " + db);
   EXPECT_EQ(not_a_package.exit_code, 1);
   EXPECT_NE(not_a_package.output.find("is not a package"), std::string::npos) << not_a_package.output;
+}
+
+// The whole import is one transaction: killed while it writes, the restore
+// leaves the database as it was before it started.
+TEST(Cli, RestoreKilledHalfWayLeavesTheDatabaseAsItWas) {
+  testing::TempDir dir;
+  std::string db = dir / "big.db";
+  ASSERT_EQ(Quillstone("demo-db --rows 300000 " + Quote(db)).exit_code, 0);
+  ASSERT_EQ(Quillstone("backup --quiet --db " + Quote(db) + " --dest " + Quote(dir / "out") + " --name b.dat").exit_code, 0);
+  ASSERT_EQ(std::system(("sqlite3 " + Quote(db) + " \"delete from Test where ID > '100000'\"").c_str()), 0);
+  std::string dump = "sqlite3 " + Quote(db) + " .dump > ";
+  ASSERT_EQ(std::system((dump + Quote(dir / "before.sql")).c_str()), 0);
+
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::execl(QUILLSTONE_BINARY, "quillstone", "restore", "--quiet", "--db", db.c_str(),
+            (dir / "out/b.dat").c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // A journal beside the database means the import is writing: kill it there.
+  bool writing = false;
+  for (int waited = 0; waited < 20000 && !writing; ++waited) {
+    writing = platform::FileExists(db + "-journal") || platform::FileExists(db + "-wal");
+    if (!writing) ::usleep(500);
+  }
+  ::kill(child, SIGKILL);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(writing) << "the restore never began to write";
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the restore ended before it could be killed";
+
+  ASSERT_EQ(std::system((dump + Quote(dir / "after.sql")).c_str()), 0);
+  EXPECT_TRUE(ReadFile(dir / "before.sql") == ReadFile(dir / "after.sql"));
 }
 
 TEST(Cli, RefusesAnEntryThatLeadsOutsideTheFolder) {
