@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "components/Quillstone/package_format.h"
 #include "components/Quillstone/quillstone.h"
@@ -11,6 +12,7 @@
 #include "dataaccess/connection.h"
 #include "dataaccess/dataset.h"
 #include "dataaccess/query.h"
+#include "dataaccess/variant.h"
 #include "platform/code_page.h"
 #include "platform/error.h"
 #include "platform/file_system.h"
@@ -71,6 +73,40 @@ bool InSavepoint(data::Connection& connection, Step step) {
   }
   connection.ReleaseSavepoint("qs_step");
   return true;
+}
+
+// A saved record's values, in saved column order.
+using Record = std::vector<data::Variant>;
+
+// A savepoint per record costs two statements more per record, more than the
+// insert itself. Records therefore go in under one savepoint per group; only
+// a group that fails is undone and posted again record by record, so a record
+// that cannot be posted is still discarded alone. The group is held in memory.
+constexpr std::size_t kRecordsPerSavepoint = 500;
+
+void PostRecord(data::DataSet& target, const SavedTable& saved, const Record& record) {
+  target.Append();
+  for (std::size_t k = 0; k < saved.target_column.size(); ++k) {
+    target.Fields(saved.target_column[k]).SetAsVariant(record[k]);
+  }
+  target.Post();
+}
+
+// Posts `records` into `target`; for each, whether it went in.
+std::vector<bool> PostRecords(data::Connection& connection, data::DataSet& target, const SavedTable& saved,
+                              const std::vector<Record>& records) {
+  bool all_posted = InSavepoint(connection, [&] {
+    for (const Record& record : records) PostRecord(target, saved, record);
+  });
+  if (!all_posted) target.Cancel();
+  if (all_posted || records.size() == 1) return std::vector<bool>(records.size(), all_posted);
+  std::vector<bool> posted;
+  for (const Record& record : records) {
+    bool went_in = InSavepoint(connection, [&] { PostRecord(target, saved, record); });
+    if (!went_in) target.Cancel();
+    posted.push_back(went_in);
+  }
+  return posted;
 }
 
 }  // namespace
@@ -231,19 +267,22 @@ void TQuillstone::ImportTables() {
       target.Open();
       data::DataSet source(connection);
       source.LoadFromFile(saved.export_path);
+      std::vector<Record> group;
+      auto post_group = [&] {
+        if (group.empty()) return;
+        for (bool posted : PostRecords(connection, target, saved, group)) {
+          ++done;
+          ++(posted ? last_restore_.records_put_back : last_restore_.records_discarded);
+          ReportRatio(total == 0 ? 100 : static_cast<int>(done * 100 / total));
+        }
+        group.clear();
+      };
       for (source.First(); !source.Eof(); source.Next()) {
-        ++done;
-        bool posted = InSavepoint(connection, [&] {
-          target.Append();
-          for (std::size_t k = 0; k < saved.target_column.size(); ++k) {
-            target.Fields(saved.target_column[k]).SetAsVariant(source.Fields(k).AsVariant());
-          }
-          target.Post();
-        });
-        if (!posted) target.Cancel();
-        ++(posted ? last_restore_.records_put_back : last_restore_.records_discarded);
-        ReportRatio(total == 0 ? 100 : static_cast<int>(done * 100 / total));
+        Record& record = group.emplace_back();
+        for (std::size_t k = 0; k < source.FieldCount(); ++k) record.push_back(source.Fields(k).AsVariant());
+        if (group.size() == kRecordsPerSavepoint) post_group();
       }
+      post_group();
       target.Close();
       source.Close();
       connection.MoveSequencesPastRows(saved.table);
