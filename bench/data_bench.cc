@@ -1,16 +1,15 @@
 // Saving and loading large tables through the data-access layer, on SQLite
 // and on PostgreSQL: rows/s, MB/s and the peak memory of each job. Each job
-// runs in a fresh child process, so its peak (VmHWM) is its own; the figures
-// for 100,000 and 1,000,000 rows show whether memory grows with the rows.
+// runs in a fresh child process, so its peak resident memory is its own; the
+// figures for 100,000 and 1,000,000 rows show whether memory grows with the
+// rows.
 //
 //   data_bench [ROWS...]        (default 100000 1000000)
 // PostgreSQL runs when QUILLSTONE_TEST_PG holds a connection string
 // (scripts/pg-test-server.sh start prints one).
 
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,53 +17,27 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "dataaccess/connection.h"
 #include "dataaccess/dataset.h"
-#include "dataaccess/query.h"
 #include "platform/file_system.h"
 
 namespace {
 
+using qs::bench::Run;
 using qs::data::Connection;
 
-double PeakMegabytes() {
-  std::ifstream status("/proc/self/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmHWM:", 0) == 0) return std::stod(line.substr(6)) / 1024.0;
-  }
-  return -1;
-}
-
-void Run(Connection& connection, const std::string& sql) {
-  qs::data::Command command(connection);
-  command.SetCommandText(sql);
-  command.Execute();
-}
-
-// Runs `job` in a child process and prints its figures; `job` returns the
+// Runs `job` in a fresh process and prints its figures; `job` returns the
 // rows it handled, and the size of `file` gives the MB/s.
 void Measure(const std::string& label, const std::string& file, const std::function<std::int64_t()>& job) {
+  qs::bench::JobFigures figures = qs::bench::MeasureInChild(label, job);
+  if (!figures.ok) return;
+  double megabytes = static_cast<double>(qs::platform::FileSize(file)) / 1e6;
+  std::printf("%-28s %9lld rows %7.2f s %10.0f rows/s %7.1f MB/s  peak %6.1f MB\n", label.c_str(),
+              static_cast<long long>(figures.rows), figures.seconds,
+              static_cast<double>(figures.rows) / figures.seconds, megabytes / figures.seconds,
+              figures.peak_megabytes);
   std::fflush(stdout);
-  pid_t child = fork();
-  if (child == 0) {
-    auto start = std::chrono::steady_clock::now();
-    std::int64_t rows = 0;
-    try {
-      rows = job();
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "%s: %s\n", label.c_str(), error.what());
-      std::_Exit(1);
-    }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    double megabytes = static_cast<double>(qs::platform::FileSize(file)) / 1e6;
-    std::printf("%-28s %9lld rows %7.2f s %10.0f rows/s %7.1f MB/s  peak %6.1f MB\n", label.c_str(),
-                static_cast<long long>(rows), seconds, static_cast<double>(rows) / seconds, megabytes / seconds,
-                PeakMegabytes());
-    std::fflush(stdout);
-    std::_Exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
 }
 
 void SaveAndLoad(const std::string& backend, const std::string& connection_string, const std::string& table,
@@ -129,9 +102,8 @@ int main(int argc, char** argv) {
   std::vector<std::int64_t> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoll(argv[i]));
   if (sizes.empty()) sizes = {100000, 1000000};
-  char folder_template[] = "/tmp/qs-data-bench-XXXXXX";
-  if (mkdtemp(folder_template) == nullptr) return 1;
-  std::string folder = std::string(folder_template) + "/";
+  std::string folder = qs::bench::MakeBenchFolder("qs-data-bench");
+  if (folder.empty()) return 1;
   const char* postgres = std::getenv("QUILLSTONE_TEST_PG");
   for (std::int64_t rows : sizes) {
     BenchSqlite(rows, folder);
@@ -141,6 +113,6 @@ int main(int argc, char** argv) {
       std::printf("postgres: skipped (QUILLSTONE_TEST_PG is not set)\n");
     }
   }
-  rmdir(folder_template);
+  rmdir(folder.c_str());
   return 0;
 }
