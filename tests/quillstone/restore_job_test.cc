@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "components/Quillstone/quillstone.h"
@@ -183,36 +184,53 @@ TEST_F(SqliteRestoreTest, SavedTablesAndColumnsAreVerifiedBeforeAnyChange) {
   EXPECT_EQ(Rows(db.connection(), "Test"), changed_test);
 }
 
-TEST_F(SqliteRestoreTest, StatementsFromOutsideNeverRunAsSql) {
-  for (std::string statement : {"Select * from Test; drop table Test", "select 1"}) {
-    // The backup stores whatever statement it ran; build such a package by hand.
-    ASSERT_TRUE(BackUp({"Select * from Test"}));
-    std::string work = dir / "forged/";
-    platform::ForceDirectories(work);
-    Exec(db.connection(), "delete from Test where ID = '001'");
-    auto before = Rows(db.connection(), "Test");
-    StringList statements = {statement};
-    platform::SaveLinesToFile(statements, work + "_SQL.Txt");
-    platform::SaveLinesToFile({"DatAAAAA"}, work + "_TblMap.txt");
-    data::DataSet rows(db.connection());
-    rows.SetCommandText("select * from Test");
-    rows.Open();
-    rows.SaveToFile(work + "DatAAAAA");
-    platform::ScriptedInteraction quiet;
-    backup::TBackupFile archiver(quiet);
-    platform::FileStream forged(dir / "forged.dat", platform::FileStream::Mode::kCreate);
-    forged.Write("\xAA\x55\x00SWAT\x00\x00\x00\x00", 11);
-    ASSERT_TRUE(archiver.BackupToStream({work + "*.*"}, &forged));
-    forged.Close();
+// A package holding `statement` and one export, forged as a hostile or
+// damaged file would be; `spoil` may change the export first.
+std::string ForgePackage(data::Connection& connection, const testing::TempDir& dir, const std::string& statement,
+                         const std::function<void(const std::string&)>& spoil = {}) {
+  std::string work = dir / "forged/";
+  platform::ForceDirectories(work);
+  platform::SaveLinesToFile({statement}, work + "_SQL.Txt");
+  platform::SaveLinesToFile({"DatAAAAA"}, work + "_TblMap.txt");
+  data::DataSet rows(connection);
+  rows.SetCommandText("select * from Test");
+  rows.Open();
+  rows.SaveToFile(work + "DatAAAAA");
+  if (spoil) spoil(work + "DatAAAAA");
+  platform::ScriptedInteraction quiet;
+  backup::TBackupFile archiver(quiet);
+  platform::FileStream forged(dir / "forged.dat", platform::FileStream::Mode::kCreate);
+  forged.Write("\xAA\x55\x00SWAT\x00\x00\x00\x00", 11);
+  EXPECT_TRUE(archiver.BackupToStream({work + "*.*"}, &forged));
+  forged.Close();
+  return dir / "forged.dat";
+}
+
+TEST_F(SqliteRestoreTest, ForgedPackagesAreRefusedBeforeAnyChange) {
+  Exec(db.connection(), "delete from Test where ID = '001'");
+  auto before = Rows(db.connection(), "Test");
+  auto truncate = [](const std::string& path) {
+    std::string xml = testing::ReadFile(path);
+    testing::WriteFile(path, xml.substr(0, xml.size() / 2));
+  };
+  struct Case {
+    std::string statement;
+    std::function<void(const std::string&)> spoil;
+    std::string says;
+  } cases[] = {
+      {"Select * from Test; drop table Test", {}, "\"Test; drop table Test\" is not a table"},
+      {"select 1", {}, "\"select 1\" names no table"},
+      {"Select * from Test", truncate, "DatAAAAA"},
+  };
+  for (const auto& c : cases) {
+    std::string package = ForgePackage(db.connection(), dir, c.statement, c.spoil);
     try {
-      component.Restore(dir / "forged.dat");
-      ADD_FAILURE() << statement << " was restored";
+      component.Restore(package);
+      ADD_FAILURE() << c.statement << " was restored";
     } catch (const Error& error) {
-      EXPECT_NE(std::string(error.what()).find(statement == "select 1" ? "select 1" : "Test; drop table Test"),
-                std::string::npos)
-          << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.says), std::string::npos) << error.what();
     }
-    EXPECT_EQ(Rows(db.connection(), "Test"), before) << statement;
+    EXPECT_EQ(Rows(db.connection(), "Test"), before) << c.statement;
   }
 }
 
