@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
-#include <QLabel>
 #include <QDir>
 #include <QLineEdit>
 #include <QTimer>
@@ -89,12 +88,11 @@ int main(int argc, char** argv) {
   chooser.setFixedSize(760, 420);
   chooser.setDirectory(QDir::currentPath());
   chooser.show();
+  // The file list fills in from a thread of its own, which resets the
+  // selection; select once it is listed, as a user would.
+  QDeadlineTimer deadline(2000);
+  while (!deadline.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 50);
   chooser.MoveSelectionTo(QString::fromStdString(package));
-  // The file list fills in from a thread of its own; the preview follows.
-  QDeadlineTimer deadline(5000);
-  while (chooser.HintLabel->text().isEmpty() && !deadline.hasExpired()) {
-    QApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
   Save(chooser, out + "restore-chooser.png");
   for (const auto& asked : ui.asked()) std::fprintf(stderr, "%s: %s\n", asked.caption.c_str(), asked.text.c_str());
   return ui.asked().empty() ? 0 : 1;
