@@ -2,7 +2,8 @@
 # Installs what is missing, builds with warnings as errors and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+# The desktop app is built and its tests run on Qt's offscreen platform.
+QUILLSTONE_WITH_GUI=1 scripts/install-deps.sh
 scripts/build.sh ci
 # The PostgreSQL tests run against a throwaway server; they never skip here.
 pg_env=$(scripts/pg-test-server.sh start)
