@@ -14,6 +14,7 @@
 #include <cctype>
 
 #include "components/DialogEx/song_ti_font.h"
+#include "components/Quillstone/quillstone_helpers.h"
 #include "platform/error.h"
 
 namespace qs::app {
@@ -35,23 +36,6 @@ std::string Trim(const std::string& text) {
   auto first = std::find_if_not(text.begin(), text.end(), blank);
   auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
   return first < last ? std::string(first, last) : std::string();
-}
-
-// The statement that backs a table up. The backup and the restore find the
-// table again by the text after "from", so a name that would read as more
-// than a name there ("a where 1 = 0" would save no rows, and the restore
-// would then empty the table) is refused before anything is written.
-std::string SelectAllFrom(const std::string& table) {
-  bool plain = !table.empty() && std::all_of(table.begin(), table.end(), [](char c) {
-    auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x80 || std::isalnum(byte) != 0 || byte == '_';
-  });
-  if (!plain) {
-    throw Error("The table \"" + table +
-                "\" cannot be backed up by name: only letters, digits and \"_\" are safe in a backup statement. "
-                "Rename the table, or leave it out with a backup from the command line.");
-  }
-  return "Select * from " + table;
 }
 
 }  // namespace
@@ -181,7 +165,7 @@ void Tfrm_Data::RunBackup() {
   RunningJob running(*this);
   std::vector<std::string> tables = dm_.ADOConnection1.GetTableNames();
   platform::StringList statements;
-  for (auto table = tables.rbegin(); table != tables.rend(); ++table) statements.push_back(SelectAllFrom(*table));
+  for (auto table = tables.rbegin(); table != tables.rend(); ++table) statements.push_back(quillstone::SelectAllStatement(*table));
   Quillstone.SetSQLStrings(&statements);
 
   std::string path = edt_Path->text().toStdString();

@@ -8,6 +8,7 @@
 #include "cli/database_option.h"
 #include "cli/progress_bar.h"
 #include "components/Quillstone/quillstone.h"
+#include "components/Quillstone/quillstone_helpers.h"
 #include "dataaccess/connection.h"
 #include "platform/terminal_interaction.h"
 
@@ -42,7 +43,7 @@ std::string TodaysPackageName() {
 std::vector<std::string> AllTablesStatements(data::Connection& connection) {
   std::vector<std::string> statements;
   auto names = connection.GetTableNames();
-  for (auto it = names.rbegin(); it != names.rend(); ++it) statements.push_back("Select * from " + *it);
+  for (auto it = names.rbegin(); it != names.rend(); ++it) statements.push_back(quillstone::SelectAllStatement(*it));
   return statements;
 }
 

@@ -70,6 +70,19 @@ int FindKeyword(const std::string& keyword, const std::string& text) {
   return caret == std::string::npos ? 0 : static_cast<int>(caret) + 1;
 }
 
+std::string SelectAllStatement(const std::string& table) {
+  bool plain = !table.empty() && std::all_of(table.begin(), table.end(), [](char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || std::isalnum(byte) != 0 || byte == '_';
+  });
+  if (!plain) {
+    throw Error("The table \"" + table +
+                "\" cannot be backed up by name: only letters, digits and \"_\" are safe in a backup statement. "
+                "Rename the table, or back the others up with statements of your own (quillstone backup --sql).");
+  }
+  return "Select * from " + table;
+}
+
 std::vector<std::string> ParseSQLList(const std::vector<std::string>& statements, SqlPart selector) {
   std::vector<std::string> result;
   for (const auto& statement : statements) {

@@ -23,6 +23,12 @@ void ClearFolder(const std::string& folder);
 // already in the text ahead of the keyword is taken for it.
 int FindKeyword(const std::string& keyword, const std::string& text);
 
+// "Select * from " + table: the statement that backs a whole table up. The
+// backup and the restore find the table again by the text after "from", so a
+// name that would read as more than a name there ("a where 1 = 0" would save
+// no rows, and the restore would then empty the table) is refused.
+std::string SelectAllStatement(const std::string& table);
+
 enum class SqlPart { kTableNames, kWhereClauses };
 // For each statement with "from": its table name or its where clause
 // ("Where ..." or empty).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "platform/error.h"
 #include "platform/file_system.h"
 #include "platform/string_list.h"
 #include "tests/support/temp_dir.h"
@@ -44,6 +45,12 @@ TEST(ParseSQLList, SplitsTableNamesAndWhereClauses) {
             (std::vector<std::string>{"test", "Test", "test order by ID", "t1"}));
   EXPECT_EQ(ParseSQLList(statements, SqlPart::kWhereClauses),
             (std::vector<std::string>{"", "Where ID > 5", "", "Where a=1 order by b"}));
+}
+
+TEST(SelectAllStatement, TakesOnlyNamesThatReadAsNames) {
+  EXPECT_EQ(SelectAllStatement("Test"), "Select * from Test");
+  EXPECT_EQ(SelectAllStatement("表_1"), "Select * from 表_1");
+  for (const char* name : {"a where 1 = 0", "x;drop", "", "a-b"}) EXPECT_THROW(SelectAllStatement(name), Error) << name;
 }
 
 TEST(ClearFolder, RemovesPlainFilesAndTheFolderWhenItCan) {
