@@ -33,6 +33,13 @@ class Backend {
   virtual std::unique_ptr<RowSource> Query(const std::string& sql, const std::vector<Variant>& params) = 0;
   // Runs a statement and drops whatever rows it returns.
   virtual void Execute(const std::string& sql, const std::vector<Variant>& params) = 0;
+  // Inserts `rows` into `quoted_table`, value k of each row into column
+  // `quoted_columns[k]` (at least one), each value already of its column's
+  // type. Far fewer steps than one Execute per row. An Error stops it; rows
+  // before the failing one may be in the table, so callers that go on after
+  // a failure run it inside a savepoint.
+  virtual void InsertRows(const std::string& quoted_table, const std::vector<std::string>& quoted_columns,
+                          const std::vector<std::vector<Variant>>& rows) = 0;
   // Tables and views, no system tables, in creation order.
   virtual std::vector<std::string> TableNames() = 0;
   // Moves every sequence owned by a column of `quoted_table` past the

@@ -16,6 +16,8 @@ const Variant& NoValue() {
   return kNull;
 }
 
+std::string InsertDefaults(const std::string& target) { return "INSERT INTO " + target + " DEFAULT VALUES"; }
+
 }  // namespace
 
 const std::string& Field::FieldName() const { return column().name; }
@@ -151,9 +153,13 @@ Field& DataSet::FieldByName(const std::string& name) {
   throw Error("Field \"" + name + "\" not found");
 }
 
-void DataSet::Append() {
+void DataSet::RequireTableRows() const {
   RequireBrowsing();
   if (from_file_) throw Error("A dataset loaded from a file takes no new rows: open the target table to add rows");
+}
+
+void DataSet::Append() {
+  RequireTableRows();
   new_row_.clear();
   for (const Column& column : source_->Columns()) new_row_.push_back(Variant::Null(column.type));
   assigned_.assign(new_row_.size(), false);
@@ -175,37 +181,83 @@ void DataSet::Post() {
   record_count_ = -1;
 }
 
-// Only the columns that were set go into the statement, so the table's
-// defaults fill the others, as they would for any insert.
-std::string DataSet::InsertStatement(std::vector<Variant>& params) const {
+void DataSet::PostRows(const std::vector<std::size_t>& fields, const std::vector<std::vector<Variant>>& rows) {
+  RequireTableRows();
+  const Column& table = TableColumn();
+  std::string target = QuoteQualifiedName(table.base_schema, table.base_table);
+  std::vector<std::size_t> value_of(FieldCount(), fields.size());  // fields.size(): not set
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    Fields(fields[k]);  // refuses an index out of range
+    value_of[fields[k]] = k;
+  }
+  std::vector<std::size_t> set_fields;
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < value_of.size(); ++i) {
+    if (value_of[i] == fields.size()) continue;
+    set_fields.push_back(i);
+    names.push_back(QuoteIdentifier(source_->Columns()[i].base_column));
+  }
+  Backend& backend = connection_.backend();
+  record_count_ = -1;
+  if (names.empty()) {
+    for (std::size_t r = 0; r < rows.size(); ++r) backend.Execute(InsertDefaults(target), {});
+    return;
+  }
+  std::vector<std::vector<Variant>> converted;
+  converted.reserve(rows.size());
+  for (const std::vector<Variant>& row : rows) {
+    if (row.size() != fields.size()) {
+      throw Error("Cannot post the rows: a row has " + std::to_string(row.size()) + " values for " +
+                  std::to_string(fields.size()) + " fields");
+    }
+    std::vector<Variant>& values = converted.emplace_back();
+    values.reserve(set_fields.size());
+    for (std::size_t i : set_fields) values.push_back(ConvertForColumn(i, row[value_of[i]]));
+  }
+  backend.InsertRows(target, names, converted);
+}
+
+// The first column, which names the table; Error unless every column comes
+// from that one table.
+const Column& DataSet::TableColumn() const {
   const std::vector<Column>& columns = source_->Columns();
-  const Column* table = nullptr;
   for (const Column& column : columns) {
     if (column.base_table.empty()) {
       throw Error("Cannot post the row: column \"" + column.name + "\" is not a column of a table");
     }
-    if (table != nullptr && (column.base_table != table->base_table || column.base_schema != table->base_schema)) {
+    if (column.base_table != columns.front().base_table || column.base_schema != columns.front().base_schema) {
       throw Error("Cannot post the row: its columns come from more than one table");
     }
-    table = &column;
   }
-  if (table == nullptr) throw Error("Cannot post the row: the dataset has no columns");
-  std::string target = QuoteQualifiedName(table->base_schema, table->base_table);
+  if (columns.empty()) throw Error("Cannot post the row: the dataset has no columns");
+  return columns.front();
+}
+
+Variant DataSet::ConvertForColumn(std::size_t index, const Variant& value) const {
+  const Column& column = source_->Columns()[index];
+  if (column.dynamic_type) return value;
+  try {
+    return value.ConvertTo(column.type);
+  } catch (const Error& error) {
+    throw Error("Cannot post the row into " + column.base_table + ": column \"" + column.name + "\": " +
+                error.what());
+  }
+}
+
+// Only the columns that were set go into the statement, so the table's
+// defaults fill the others, as they would for any insert.
+std::string DataSet::InsertStatement(std::vector<Variant>& params) const {
+  const Column& table = TableColumn();
+  std::string target = QuoteQualifiedName(table.base_schema, table.base_table);
   Backend& backend = connection_.backend();
   std::string names, placeholders;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
+  for (std::size_t i = 0; i < new_row_.size(); ++i) {
     if (!assigned_[i]) continue;
-    const Column& column = columns[i];
-    try {
-      params.push_back(column.dynamic_type ? new_row_[i] : new_row_[i].ConvertTo(column.type));
-    } catch (const Error& error) {
-      throw Error("Cannot post the row into " + table->base_table + ": column \"" + column.name + "\": " +
-                  error.what());
-    }
-    names += (names.empty() ? "" : ", ") + QuoteIdentifier(column.base_column);
+    params.push_back(ConvertForColumn(i, new_row_[i]));
+    names += (names.empty() ? "" : ", ") + QuoteIdentifier(source_->Columns()[i].base_column);
     placeholders += (placeholders.empty() ? "" : ", ") + backend.Placeholder(params.size() - 1);
   }
-  if (names.empty()) return "INSERT INTO " + target + " DEFAULT VALUES";
+  if (names.empty()) return InsertDefaults(target);
   return "INSERT INTO " + target + " (" + names + ") VALUES (" + placeholders + ")";
 }
 

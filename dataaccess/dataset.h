@@ -16,8 +16,11 @@
 // New rows: Append starts a row on a dataset opened on a table (every column
 // comes from one table), Fields(i).SetAsVariant fills it, Post inserts it with
 // bound parameters into the quoted table, each value converted to its
-// column's type first; Cancel drops it. A dataset loaded from a file takes no
-// new rows: its table names come from the file, not from the connection.
+// column's type first; Cancel drops it. PostRows inserts many rows at once,
+// each value converted as Post converts it, in far fewer steps (on
+// PostgreSQL, one statement per few hundred rows, not one per row). A dataset
+// loaded from a file takes no new rows: its table names come from the file,
+// not from the connection.
 //
 // On PostgreSQL an open dataset is a server cursor that outlives transactions;
 // close datasets before a commit, or the server copies the rest of their
@@ -92,6 +95,13 @@ class DataSet {
   void Append();
   void Post();
   void Cancel();
+  // Inserts `rows`: value k of each row goes into field `fields[k]`; a field
+  // named twice takes the later value, as SetAsVariant would leave it; the
+  // other columns take their defaults. Not while a new row is being filled.
+  // An Error stops it and may leave some rows in the table (SQLite) or the
+  // transaction aborted (PostgreSQL): to go on after a failure, run it inside
+  // a savepoint and roll back to it.
+  void PostRows(const std::vector<std::size_t>& fields, const std::vector<std::vector<Variant>>& rows);
 
   // Replaces `path` by every row of the open result, from the first, in the
   // rowset XML format; afterwards the cursor stands past the last row.
@@ -118,6 +128,9 @@ class DataSet {
   void RequireBrowsing() const;
   void Restart();
   void FetchNext();
+  void RequireTableRows() const;
+  const Column& TableColumn() const;
+  Variant ConvertForColumn(std::size_t index, const Variant& value) const;
   std::string InsertStatement(std::vector<Variant>& params) const;
   std::string SourceName() const;
 

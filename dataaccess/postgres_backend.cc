@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -16,6 +17,8 @@ namespace qs::data {
 namespace {
 
 constexpr int kBatchRows = 2000;
+// The protocol numbers a statement's parameters in 16 bits.
+constexpr std::size_t kMaxParameters = 65535;
 
 // Type object ids of the built-in types (pg_type.dat).
 enum : Oid {
@@ -304,6 +307,31 @@ class PostgresBackend final : public Backend {
     Check(conn_.get(),
           PQexecPrepared(conn_.get(), "qs_statement", texts.count(), texts.values(), nullptr, nullptr, 0),
           "PostgreSQL cannot run the statement");
+  }
+
+  // One INSERT carries as many rows as its parameters allow: a round trip to
+  // the server per statement, not per row, and the rows still go through
+  // INSERT (rules, views and defaults behave as for single rows).
+  void InsertRows(const std::string& quoted_table, const std::vector<std::string>& quoted_columns,
+                  const std::vector<std::vector<Variant>>& rows) override {
+    std::string names;
+    for (const std::string& column : quoted_columns) names += (names.empty() ? "" : ", ") + column;
+    const std::size_t rows_per_statement = std::max<std::size_t>(1, kMaxParameters / quoted_columns.size());
+    for (std::size_t first = 0; first < rows.size(); first += rows_per_statement) {
+      std::size_t count = std::min(rows_per_statement, rows.size() - first);
+      std::string sql = "INSERT INTO " + quoted_table + " (" + names + ") VALUES ";
+      std::vector<Variant> params;
+      params.reserve(count * quoted_columns.size());
+      for (std::size_t r = first; r < first + count; ++r) {
+        sql += r == first ? "(" : ", (";
+        for (std::size_t k = 0; k < quoted_columns.size(); ++k) {
+          sql += (k == 0 ? "" : ", ") + Placeholder(params.size());
+          params.push_back(rows[r][k]);
+        }
+        sql += ")";
+      }
+      Execute(sql, params);
+    }
   }
 
   std::vector<std::string> TableNames() override {

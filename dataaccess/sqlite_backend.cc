@@ -229,6 +229,12 @@ class SqliteBackend final : public Backend {
   }
 
   void Execute(const std::string& sql, const std::vector<Variant>& params) override {
+    // Statements without values (savepoints around the rows) would evict
+    // the insert from the cache below.
+    if (params.empty()) {
+      RunScript(sql, params);
+      return;
+    }
     // Posting rows runs one statement many times: keep the last one prepared.
     if (cached_sql_ != sql) {
       cached_.reset();
@@ -247,6 +253,21 @@ class SqliteBackend final : public Backend {
     sqlite3_clear_bindings(cached_.get());
     RunPrepared(cached_.get(), params);
     sqlite3_reset(cached_.get());
+  }
+
+  void InsertRows(const std::string& quoted_table, const std::vector<std::string>& quoted_columns,
+                  const std::vector<std::vector<Variant>>& rows) override {
+    std::string names, placeholders;
+    for (std::size_t k = 0; k < quoted_columns.size(); ++k) {
+      names += (k == 0 ? "" : ", ") + quoted_columns[k];
+      placeholders += (k == 0 ? "" : ", ") + Placeholder(k);
+    }
+    Statement insert =
+        Prepare(db_.get(), "INSERT INTO " + quoted_table + " (" + names + ") VALUES (" + placeholders + ")");
+    for (const std::vector<Variant>& row : rows) {
+      RunPrepared(insert.get(), row);
+      sqlite3_reset(insert.get());
+    }
   }
 
   std::vector<std::string> TableNames() override {
