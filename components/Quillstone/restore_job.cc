@@ -79,9 +79,10 @@ bool InSavepoint(data::Connection& connection, Step step) {
 using Record = std::vector<data::Variant>;
 
 // A savepoint per record costs two statements more per record, more than the
-// insert itself. Records therefore go in under one savepoint per group; only
-// a group that fails is undone and posted again record by record, so a record
-// that cannot be posted is still discarded alone. The group is held in memory.
+// insert itself. Records therefore go in together, under one savepoint per
+// group; only a group that fails is undone and posted again record by record,
+// so a record that cannot be posted is still discarded alone. The group is
+// held in memory.
 constexpr std::size_t kRecordsPerSavepoint = 500;
 
 void PostRecord(data::DataSet& target, const SavedTable& saved, const Record& record) {
@@ -95,10 +96,7 @@ void PostRecord(data::DataSet& target, const SavedTable& saved, const Record& re
 // Posts `records` into `target`; for each, whether it went in.
 std::vector<bool> PostRecords(data::Connection& connection, data::DataSet& target, const SavedTable& saved,
                               const std::vector<Record>& records) {
-  bool all_posted = InSavepoint(connection, [&] {
-    for (const Record& record : records) PostRecord(target, saved, record);
-  });
-  if (!all_posted) target.Cancel();
+  bool all_posted = InSavepoint(connection, [&] { target.PostRows(saved.target_column, records); });
   if (all_posted || records.size() == 1) return std::vector<bool>(records.size(), all_posted);
   std::vector<bool> posted;
   for (const Record& record : records) {
