@@ -77,6 +77,11 @@ class ParamTexts {
         texts_.emplace_back(param.AsBool() ? "true" : "false");
       } else {
         texts_.push_back(param.Text());
+        // Values travel as C strings and the server's text holds no zero
+        // byte: refuse such a value rather than send it cut short.
+        if (texts_.back().find('\0') != std::string::npos) {
+          throw Error("PostgreSQL cannot store a text holding a zero byte; the value was not written");
+        }
       }
       nulls_.push_back(param.IsNull());
     }

@@ -95,6 +95,20 @@ TEST(PostgresTest, SavepointUndoesOneFailedRecordOfATransaction) {
                                                {Variant::FromInt(3, DataType::kInt32)}}));
 }
 
+TEST(PostgresTest, TextHoldingAZeroByteIsRefusedNotCutShort) {
+  std::unique_ptr<PostgresDatabase> db;
+  QS_OPEN_POSTGRES(db);
+  Exec(db->connection(), "CREATE TABLE z (v text)");
+  DataSet table(db->connection());
+  table.SetCommandText("select * from z");
+  table.Open();
+  table.Append();
+  table.Fields(0).SetAsVariant(Variant::FromText(std::string("before\0after", 12)));
+  EXPECT_THROW(table.Post(), Error);
+  table.Cancel();
+  EXPECT_TRUE(ReadRows(db->connection(), "select v from z").empty());
+}
+
 TEST(PostgresTest, WrongPasswordGivesTheServersMessageWithoutThePassword) {
   std::string good = PostgresConnectionString();
   std::unique_ptr<PostgresDatabase> db;
