@@ -167,23 +167,14 @@ bool TQuillstone::UnpackPackage(const std::string& file_name) {
 bool TQuillstone::UnpackArchive(const std::string& package_path) {
   platform::FileStream package(package_path, platform::FileStream::Mode::kRead);
   std::string failure;
-  unsigned char signature[sizeof kPackageSignature] = {};
-  std::int64_t size = package.Size();
-  if (size < static_cast<std::int64_t>(kPackageHeaderSize) ||
-      package.Read(signature, sizeof signature) != sizeof signature ||
-      !std::equal(std::begin(signature), std::end(signature), std::begin(kPackageSignature))) {
-    failure = package_path + " is not a package: it does not begin with the package signature";
-  } else {
-    std::int32_t info_length = platform::ReadInt32(package);
-    if (info_length < 0 || static_cast<std::int64_t>(kPackageHeaderSize) + info_length > size) {
-      failure = package_path + " is damaged: its description length " + std::to_string(info_length) +
-                " does not fit the file";
-    } else {
-      package.Seek(static_cast<std::int64_t>(kPackageHeaderSize) + info_length);
-      if (archiver_.RestoreFromStream(&package, work_folder_)) return true;
-      failure = archiver_.FailureText();
-    }
+  try {
+    SeekArchive(package, package_path);
+    if (archiver_.RestoreFromStream(&package, work_folder_)) return true;
+    failure = archiver_.FailureText();
+  } catch (const Error& error) {
+    failure = error.what();
   }
+  // The engine has reported a failure it kept as a code itself.
   if (!failure.empty()) {
     ui_.ShowMessage(failure, kMessageCaption, platform::MessageIcon::kError, platform::MessageButtons::kOk);
   }
