@@ -51,6 +51,21 @@ long ToNumber(std::string_view text) {
   return text.empty() ? -1 : value;
 }
 
+// Frees the expat parser on every path, a constructor that throws included.
+class ExpatParser {
+ public:
+  explicit ExpatParser(XML_Parser parser) : parser_(parser) {}
+  ~ExpatParser() {
+    if (parser_ != nullptr) XML_ParserFree(parser_);
+  }
+  ExpatParser(const ExpatParser&) = delete;
+  ExpatParser& operator=(const ExpatParser&) = delete;
+  operator XML_Parser() const { return parser_; }
+
+ private:
+  XML_Parser parser_;
+};
+
 }  // namespace
 
 struct RowsetXmlReader::Parser {
@@ -66,7 +81,6 @@ struct RowsetXmlReader::Parser {
       if (!Advance()) Fail("the file ended before its rs:data section: it is not a saved result set");
     }
   }
-  ~Parser() { XML_ParserFree(xml); }
   Parser(const Parser&) = delete;
   Parser& operator=(const Parser&) = delete;
 
@@ -248,7 +262,7 @@ struct RowsetXmlReader::Parser {
 
   std::string path;
   platform::FileStream file;
-  XML_Parser xml;
+  ExpatParser xml;
   Stop stop = Stop::kNone;
   bool suspended = false;
   bool at_end = false;
